@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Quvo Setup: one entry for users and CI.
+#   ./run.sh demo [-FR|-GE|-IT|-SP]   install what is needed, build, run the wizard
+#   ./run.sh test                     install what is needed, build, run every test
+#   ./run.sh build                    install and build only
+set -euo pipefail
+cd "$(dirname "$0")"
+here=$(pwd)
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+  googletest libgtest-dev libgmock-dev
+  fonts-liberation2 fontconfig
+  xvfb xauth x11-utils imagemagick
+)
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "Some packages are missing; run as root (or install them): ${missing[*]}" >&2
+      exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
+
+run_tests() {
+  local status=0
+  echo "== Build and test: normal build =="
+  build build
+  (cd build && ctest --output-on-failure -j2 --timeout 900) || status=1
+  echo "== Build and test: AddressSanitizer + UndefinedBehaviorSanitizer =="
+  build build-asan -DQUVO_SANITIZE=ON -DQUVO_BUILD_BENCH=OFF
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+     LSAN_OPTIONS=suppressions="$here/tests/lsan.supp" \
+     ctest --output-on-failure -j2 --timeout 1800) || status=1
+  return $status
+}
+
+run_demo() {
+  build build
+  if [ -n "${DISPLAY:-}" ]; then
+    exec build/quvo-setup "$@"
+  fi
+  # No display: run the wizard on a virtual screen and keep a screenshot of its window.
+  local out; out=$(mktemp -d /tmp/quvo-demo.XXXXXX)
+  XDG_RUNTIME_DIR="$out" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    build/quvo-setup "$@" &
+    pid=$!
+    sleep 4
+    import -window root "'"$out"'/wizard-screen.png"
+    id=$(xwininfo -root -tree | awk "/Parvex Installation CD/ {print \$1; exit}")
+    [ -n "$id" ] && import -window "$id" "'"$out"'/wizard-window.png"
+    kill $pid; wait $pid 2>/dev/null || true
+  ' demo "$@"
+  echo "The wizard ran on a virtual screen; screenshots are in: $out"
+  ls -1 "$out"/*.png
+}
+
+cmd=${1:-}
+shift || true
+case "$cmd" in
+  test) install_packages; run_tests ;;
+  demo) install_packages; run_demo "$@" ;;
+  build) install_packages; build build ;;
+  *) echo "usage: $0 test | demo [-FR|-GE|-IT|-SP] | build" >&2; exit 2 ;;
+esac

@@ -1,0 +1,46 @@
+#include "app/Entry.h"
+
+#include "app/FirstPaint.h"
+#include "app/LanguageSwitch.h"
+#include "app/MainFrm.h"
+#include "app/SingleInstance.h"
+#include "app/dialogs/ErrFrm.h"
+#include "app/dialogs/ProxyDlg.h"
+#include "state/WizardState.h"
+#include "ui/Application.h"
+
+#include <exception>
+#include <string>
+
+namespace quvo {
+
+int RunWizard(int argc, char** argv) {
+    SingleInstanceLock lock(kSingleInstanceName);
+    if (!lock.acquired())
+        return 0;
+
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i)
+        (commandLine += argv[i]) += ' ';
+    wizardState().language = LanguageFromCommandLine(commandLine);
+
+    // Pictures are drawn pixel for pixel; the window is not scaled with the screen.
+    if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    kit::Application app(argc, argv);
+    try {
+        TMainForm mainForm;
+        TErrMsgForm errMsgForm;
+        TProxySettingDlg proxySettingDlg;
+        ReportFirstPaintIfAsked(&mainForm);
+        mainForm.show();
+        QApplication::exec();
+    } catch (const std::exception& e) {
+        kit::Application::ShowException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        kit::Application::ShowException(QString());
+    }
+    return 0;
+}
+
+} // namespace quvo

@@ -1,0 +1,184 @@
+#include "app/MainFrm.h"
+
+#include "app/Forms.h"
+#include "app/dialogs/ErrFrm.h"
+#include "app/dialogs/ProxyDlg.h"
+#include "app/resources/LanguagePack.h"
+#include "app/resources/LocalizedBitmaps.h"
+#include "steps/InstallSteps.h"
+#include "ui/Window.h"
+#include "ui_MainForm.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <csignal>
+
+namespace quvo {
+namespace {
+
+const QColor kFontColour(0x33, 0x33, 0x33);
+const QColor kPanelColour(0xCC, 0xDF, 0xE9);
+const char* const kCaption = "Parvex Installation CD";
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::MainForm) {
+    ui_->setupUi(this);
+    setFixedSize(720, 480);
+    forms().MainForm = this;
+    front_ = ui_->InternetSettingPL; // the last page created lies on top
+    controller_ = std::make_unique<PageController>(*this);
+    RegisterInstallSteps(*this);
+
+    auto& c = *controller_;
+    auto* ui = ui_.get();
+    const struct {
+        kit::Image* button;
+        HoverFlag flag;
+        void (PageController::*action)();
+    } buttons[] = {
+        {ui->InstallDeviceBackBtnIB, kHoverInstallBack, &PageController::InstallDeviceBack},
+        {ui->InstallDeviceNextBtnIB, kHoverInstallNext, &PageController::InstallDeviceNext},
+        {ui->InstallDeviceExitBtnIB, kHoverInstallExit, &PageController::CloseProgram},
+        {ui->InternetSettingBackBtnIB, kHoverInternetBack, &PageController::InternetSettingBack},
+        {ui->InternetSettingNextBtnIB, kHoverInternetNext, &PageController::InternetSettingNext},
+        {ui->InternetSettingExitBtnIB, kHoverInternetExit, &PageController::CloseProgram},
+        {ui->NetworkStatusBackBtnIB, kHoverStatusBack, &PageController::NetworkStatusBack},
+        {ui->NetworkStatusNextBtnIB, kHoverStatusNext, &PageController::NetworkStatusNext},
+        {ui->NetworkStatusExitBtnIB, kHoverStatusExit, &PageController::CloseProgram},
+        {ui->NetworkStatusStep2ImgIB, kHoverStatusFinish, &PageController::CloseProgram},
+    };
+    for (const auto& b : buttons) {
+        connect(b.button, &kit::Image::clicked, this, [&c, action = b.action] { (c.*action)(); });
+        connect(b.button, &kit::Image::mouseMoved, this,
+                [&c, flag = b.flag](QMouseEvent*) { c.ButtonMouseMove(flag); });
+    }
+    const struct {
+        kit::Image* background;
+        kit::Panel* page;
+    } pages[] = {
+        {ui->InstallDeviceBG0IB, ui->InstallDevicePL},
+        {ui->InternetSettingBG0IB, ui->InternetSettingPL},
+        {ui->NetworkStatusBG0IB, ui->NetworkStatusPL},
+    };
+    for (const auto& p : pages) {
+        auto restore = [&c, page = p.page](QMouseEvent*) { c.BackgroundMouseMove(page); };
+        connect(p.background, &kit::Image::mouseMoved, this, restore);
+        connect(p.page, &kit::Panel::mouseMoved, this, restore);
+    }
+
+    // Fresh run.
+    WizardState& s = wizardState();
+    s.installStep = s.internetStep = s.statusStep = 0;
+    s.adminPassword.clear();
+    s.routerUrl.clear();
+    s.wanGateway.clear();
+    s.dnsServer.clear();
+    s.proxyUrl.clear();
+    // A peer that closes a connection must not end the program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    s.isNtFamily = true;
+    s.statusFailCount = 0;
+    s.resourceLibrary = nullptr;
+
+    pack_ = LanguagePack::Load(QDir(LanguagePackDir()).filePath(LanguagePackFileName(s.language)));
+    s.resourceLibrary = pack_.get();
+    if (pack_ == nullptr) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                        QStringLiteral("Resource file not found to run this application!\n\n"
+                                       "Please run from your installation CD."),
+                        QMessageBox::Ok);
+        box.exec();
+    }
+    kit::CenterOnScreen(this);
+}
+
+TMainForm::~TMainForm() {
+    if (forms().MainForm == this)
+        forms().MainForm = nullptr;
+    if (wizardState().resourceLibrary == pack_.get())
+        wizardState().resourceLibrary = nullptr;
+}
+
+void TMainForm::BringToFront(QWidget* page) {
+    for (QWidget* p : {static_cast<QWidget*>(ui_->InstallDevicePL),
+                       static_cast<QWidget*>(ui_->NetworkStatusPL),
+                       static_cast<QWidget*>(ui_->InternetSettingPL)})
+        p->setVisible(p == page);
+    page->raise();
+    front_ = page;
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow() {
+    if (wizardState().resourceLibrary == nullptr) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    setWindowTitle(QString::fromLatin1(kCaption));
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kCaption));
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, kFontColour);
+    pal.setColor(QPalette::Text, kFontColour);
+    setPalette(pal);
+
+    bitmaps::LoadInstallStepList(*this);
+    bitmaps::LoadInternetStepList(*this);
+    bitmaps::LoadStatusStepList(*this);
+    bitmaps::LoadInstallButtons(*this);
+    bitmaps::LoadInternetButtons(*this);
+    bitmaps::LoadStatusButtons(*this);
+
+    auto* ui = ui_.get();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->ISWANAllPLDynamicRB, ui->ISWANAllPLStaticRB, ui->ISWANAllPLPPPoERB,
+             ui->ISWANAllPLOtherRB, ui->ISSelectPPTPRB, ui->ISSelectL2TPRB,
+             ui->ISSelectBigPondRB, ui->ISSelectTeliaRB, ui->ISWANL2TPDHCPRB,
+             ui->ISWANL2TPStaticIPRB}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, kPanelColour);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+    for (kit::Panel* p : {ui->ISWANAllPL, ui->ISWANStaticPL, ui->ISWANPPPoEPL, ui->ISWANOtherPL,
+                          ui->ISWANPPTPPL, ui->ISWANL2TPPL, ui->ISWANBigPondPL, ui->ISWANTeliaPL,
+                          ui->ISWLANPL})
+        p->setColor(kPanelColour);
+
+    controller_->InstallDeviceNext();
+    BringToFront(ui->InstallDevicePL);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TMainForm::FormClose() {
+    Forms& w = forms();
+    if (w.ErrMsgForm != nullptr)
+        w.ErrMsgForm->hide();
+    if (w.ProxySettingDlg != nullptr)
+        w.ProxySettingDlg->hide();
+    if (wizardState().resourceLibrary == pack_.get())
+        wizardState().resourceLibrary = nullptr;
+    pack_.reset();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    // Keys on the main window take no action.
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace quvo

@@ -1,0 +1,130 @@
+#include "app/dialogs/ErrFrm.h"
+
+#include "app/Forms.h"
+#include "app/MainFrm.h"
+#include "app/resources/LocalizedBitmaps.h"
+#include "state/ErrorCode.h"
+#include "state/WizardState.h"
+#include "ui/Window.h"
+#include "ui_ErrMsgForm.h"
+#include "ui_MainForm.h"
+
+namespace quvo {
+
+QString TrimBlanksAndControls(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 0x20)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 0x20)
+        --last;
+    return text.mid(first, last - first);
+}
+
+TErrMsgForm::TErrMsgForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      ui_(new Ui::ErrMsgForm) {
+    ui_->setupUi(this);
+    setFixedSize(498, 196);
+    setModal(false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // The message picture lets clicks through to the link area below it.
+    ui_->MsgIB->setAttribute(Qt::WA_TransparentForMouseEvents);
+    drag_ = std::make_unique<kit::DragMover>(this, ui_->CaptionIB);
+    connect(ui_->OKBBtn, &QPushButton::clicked, this, &TErrMsgForm::OKBBtnClick);
+    connect(ui_->RBMsgLbl, &kit::Label::clicked, this, &TErrMsgForm::RBMsgLblClick);
+    connect(ui_->CaptionXIB, &kit::Image::clicked, this, &TErrMsgForm::CaptionXIBClick);
+    forms().ErrMsgForm = this;
+}
+
+TErrMsgForm::~TErrMsgForm() {
+    if (forms().ErrMsgForm == this)
+        forms().ErrMsgForm = nullptr;
+}
+
+void TErrMsgForm::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        kit::CenterOnScreen(this);
+    }
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TErrMsgForm::FormShow() {
+    if (TMainForm* main = forms().MainForm)
+        main->setEnabled(false);
+    ui_->RBMsgLbl->setVisible(false);
+    ui_->InputEB->setVisible(false);
+    const std::int32_t code = wizardState().errorCode;
+    if (const ErrorInfo* info = FindErrorInfo(code))
+        bitmaps::LoadErrorMessage(*this, info->message);
+    if (code == kErrWrongPassword) {
+        ui_->RBMsgLbl->setVisible(true);
+        ui_->InputEB->clear();
+        ui_->InputEB->setEchoMode(QLineEdit::Password);
+        ui_->InputEB->setVisible(true);
+        ui_->InputEB->setFocus();
+    }
+}
+
+void TErrMsgForm::OKBBtnClick() {
+    if (TMainForm* main = forms().MainForm)
+        main->setEnabled(true);
+    hide();
+    WizardState& s = wizardState();
+    const ErrorInfo* info = FindErrorInfo(s.errorCode);
+    TMainForm* main = forms().MainForm;
+    if (info == nullptr || main == nullptr)
+        return;
+    PageController& c = main->controller();
+    switch (info->okAction) {
+    case OkAction::None:
+        break;
+    case OkAction::StorePasswordThenRetry:
+        s.adminPassword = TrimBlanksAndControls(ui_->InputEB->text()).toLatin1().toStdString();
+        s.installStep = 3;
+        c.InstallDeviceNext();
+        break;
+    case OkAction::RepairThenRetry:
+        if (repairTcpIp)
+            repairTcpIp();
+        [[fallthrough]];
+    case OkAction::RetryDetection:
+        s.installStep = 3;
+        c.InstallDeviceNext();
+        break;
+    case OkAction::RerunStatusCheck:
+        s.statusStep = 0;
+        c.NetworkStatusNext();
+        break;
+    case OkAction::BackToWanChoice:
+        main->BringToFront(main->ui()->InternetSettingPL);
+        s.internetStep = 2;
+        c.InternetSettingBack();
+        break;
+    }
+}
+
+void TErrMsgForm::RBMsgLblClick() {
+    WizardState& s = wizardState();
+    if (s.errorCode != kErrWrongPassword)
+        return;
+    s.errorCode = kErrForgotPassword;
+    ui_->RBMsgLbl->setVisible(false);
+    ui_->InputEB->setVisible(false);
+    bitmaps::LoadErrorMessage(*this, "ERRIDLOGIN");
+}
+
+void TErrMsgForm::CaptionXIBClick() {
+    if (TMainForm* main = forms().MainForm)
+        main->setEnabled(true);
+    hide();
+}
+
+void TErrMsgForm::reject() {
+    // Escape acts as the close box: the main window must never stay disabled.
+    CaptionXIBClick();
+}
+
+} // namespace quvo

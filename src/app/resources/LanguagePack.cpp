@@ -1,0 +1,144 @@
+#include "app/resources/LanguagePack.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QResource>
+#include <QtEndian>
+#include <atomic>
+#include <vector>
+
+namespace quvo {
+namespace {
+
+constexpr quint16 kDirectoryFlag = 0x02;
+
+quint32 Read32(const QByteArray& d, qsizetype at) {
+    return qFromBigEndian<quint32>(d.constData() + at);
+}
+quint16 Read16(const QByteArray& d, qsizetype at) {
+    return qFromBigEndian<quint16>(d.constData() + at);
+}
+bool Fits(const QByteArray& d, quint64 at, quint64 length) {
+    return at <= static_cast<quint64>(d.size()) && length <= static_cast<quint64>(d.size()) - at;
+}
+
+} // namespace
+
+bool LanguagePack::IsWellFormed(const QByteArray& d) {
+    // Header: "qres", version, tree offset, data offset, names offset [, flags].
+    if (d.size() < 20 || !d.startsWith("qres"))
+        return false;
+    const quint32 version = Read32(d, 4);
+    if (version < 1 || version > 3)
+        return false;
+    if (version >= 3 && d.size() < 24)
+        return false;
+    const quint64 tree = Read32(d, 8);
+    const quint64 data = Read32(d, 12);
+    const quint64 names = Read32(d, 16);
+    const quint64 nodeSize = version >= 2 ? 22 : 14;
+    if (!Fits(d, tree, nodeSize) || !Fits(d, data, 0) || !Fits(d, names, 0))
+        return false;
+    const quint64 nodeCount = (static_cast<quint64>(d.size()) - tree) / nodeSize;
+
+    // Walk the tree from the root; every node, name and data block must lie in the file,
+    // and no node may be reached twice (no cycles).
+    std::vector<bool> seen(nodeCount, false);
+    std::vector<quint64> pending{0};
+    while (!pending.empty()) {
+        const quint64 index = pending.back();
+        pending.pop_back();
+        if (index >= nodeCount || seen[index])
+            return false;
+        seen[index] = true;
+        const qsizetype node = static_cast<qsizetype>(tree + index * nodeSize);
+        const quint64 nameAt = names + Read32(d, node);
+        const quint16 flags = Read16(d, node + 4);
+        if (index != 0) {
+            if (!Fits(d, nameAt, 6))
+                return false;
+            const quint64 nameLength = Read16(d, static_cast<qsizetype>(nameAt));
+            if (!Fits(d, nameAt + 6, nameLength * 2))
+                return false;
+        }
+        if (flags & kDirectoryFlag) {
+            const quint64 count = Read32(d, node + 6);
+            const quint64 first = Read32(d, node + 10);
+            if (count > nodeCount || first > nodeCount - count)
+                return false;
+            for (quint64 i = 0; i < count; ++i)
+                pending.push_back(first + i);
+        } else {
+            const quint64 blockAt = data + Read32(d, node + 10);
+            if (!Fits(d, blockAt, 4))
+                return false;
+            const quint64 blockSize = Read32(d, static_cast<qsizetype>(blockAt));
+            if (!Fits(d, blockAt + 4, blockSize))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<LanguagePack> LanguagePack::Load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QByteArray data = file.readAll();
+    if (!IsWellFormed(data))
+        return nullptr;
+    static std::atomic<int> serial{0};
+    QString root = QStringLiteral("/quvo-pack-%1").arg(++serial);
+    std::unique_ptr<LanguagePack> pack(new LanguagePack(std::move(data), std::move(root)));
+    if (!QResource::registerResource(reinterpret_cast<const uchar*>(pack->data_.constData()),
+                                     pack->root_)) {
+        pack->root_.clear();
+        return nullptr;
+    }
+    return pack;
+}
+
+LanguagePack::LanguagePack(QByteArray data, QString root)
+    : data_(std::move(data)), root_(std::move(root)) {}
+
+LanguagePack::~LanguagePack() {
+    if (!root_.isEmpty())
+        QResource::unregisterResource(reinterpret_cast<const uchar*>(data_.constData()), root_);
+}
+
+QString LanguagePack::picturePath(const QString& name) const {
+    return QStringLiteral(":%1/res/%2").arg(root_, name);
+}
+
+QString LanguagePack::textPath(const QString& name) const {
+    return QStringLiteral(":%1/text/%2").arg(root_, name);
+}
+
+const char* LanguageSuffix(int language) {
+    switch (language) {
+    case 2:
+        return "FR";
+    case 3:
+        return "GE";
+    case 4:
+        return "IT";
+    case 5:
+        return "SP";
+    default:
+        return "EN";
+    }
+}
+
+QString LanguagePackFileName(int language) {
+    return QStringLiteral("Res%1.rcc").arg(QLatin1String(LanguageSuffix(language)));
+}
+
+QString LanguagePackDir() {
+    const QString dir = qEnvironmentVariable("QUVO_LANG_DIR");
+    if (!dir.isEmpty())
+        return dir;
+    return QCoreApplication::applicationDirPath();
+}
+
+} // namespace quvo

@@ -1,0 +1,43 @@
+// A language pack: one file per language holding every localised picture by name, with
+// the text each picture shows. The file is a Qt binary resource file; it is checked in
+// full before use, so a corrupt or truncated file is refused instead of read out of bounds.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace quvo {
+
+class LanguagePack {
+public:
+    ~LanguagePack();
+    LanguagePack(const LanguagePack&) = delete;
+    LanguagePack& operator=(const LanguagePack&) = delete;
+
+    // Loads and registers the pack at `path`; nullptr when the file is missing, unreadable
+    // or not a well-formed pack.
+    static std::unique_ptr<LanguagePack> Load(const QString& path);
+
+    // True when `data` is a well-formed resource file whose every entry lies inside it.
+    static bool IsWellFormed(const QByteArray& data);
+
+    // Resource paths of a picture and of its text, by full resource name (e.g. BTNNEXTEN).
+    QString picturePath(const QString& name) const;
+    QString textPath(const QString& name) const;
+
+private:
+    LanguagePack(QByteArray data, QString root);
+
+    QByteArray data_; // registered in place: must outlive the registration
+    QString root_;
+};
+
+// File name of the pack of a language (1 English ... 5 Spanish), e.g. "ResEN.rcc".
+QString LanguagePackFileName(int language);
+// Suffix of a language's picture names, e.g. "EN".
+const char* LanguageSuffix(int language);
+// Folder the packs are looked for in: $QUVO_LANG_DIR, else the program's own folder.
+QString LanguagePackDir();
+
+} // namespace quvo

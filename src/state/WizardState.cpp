@@ -1,0 +1,10 @@
+#include "state/WizardState.h"
+
+namespace quvo {
+
+WizardState& wizardState() {
+    static WizardState state;
+    return state;
+}
+
+} // namespace quvo

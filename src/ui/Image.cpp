@@ -1,0 +1,120 @@
+#include "ui/Image.h"
+
+#include <QBitmap>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kit {
+
+Image::Image(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+}
+
+void Image::setPicture(const QPixmap& picture) {
+    picture_ = picture;
+    ++pictureChanges_;
+    if (autoSize_ && !picture_.isNull())
+        resize(picture_.size());
+    rebuildShown();
+}
+
+void Image::clearPicture() {
+    picture_ = QPixmap();
+    ++pictureChanges_;
+    rebuildShown();
+}
+
+void Image::setTransparent(bool on) {
+    transparent_ = on;
+    rebuildShown();
+}
+
+void Image::setAutoSize(bool on) {
+    autoSize_ = on;
+    if (autoSize_ && !picture_.isNull())
+        resize(picture_.size());
+}
+
+void Image::setStretch(bool on) {
+    stretch_ = on;
+    update();
+}
+
+void Image::setProportional(bool on) {
+    proportional_ = on;
+    update();
+}
+
+void Image::rebuildShown() {
+    shown_ = picture_;
+    if (transparent_ && !picture_.isNull()) {
+        const QImage image = picture_.toImage();
+        const QColor key = image.pixelColor(0, image.height() - 1);
+        shown_.setMask(picture_.createMaskFromColor(key, Qt::MaskInColor));
+    }
+    update();
+}
+
+void Image::paintEvent(QPaintEvent*) {
+    if (shown_.isNull())
+        return;
+    QPainter painter(this);
+    QRect target(QPoint(0, 0), shown_.size());
+    if (stretch_ || proportional_) {
+        QSize size = shown_.size();
+        if (proportional_)
+            size.scale(this->size(), Qt::KeepAspectRatio);
+        else
+            size = this->size();
+        target = QRect(QPoint(0, 0), size);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != shown_.size());
+    painter.drawPixmap(target, shown_);
+}
+
+void Image::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    emit mousePressed(event);
+}
+
+void Image::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    emit mouseReleased(event);
+    if (click)
+        emit clicked();
+}
+
+void Image::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMoved(event);
+}
+
+void Image::changeEvent(QEvent* event) {
+    // A disabled control lets the mouse through to whatever lies below it.
+    if (event->type() == QEvent::EnabledChange) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
+        pressed_ = false;
+    }
+    QWidget::changeEvent(event);
+}
+
+ImageButton::ImageButton(QWidget* parent) : Image(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ImageButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit clicked();
+        return;
+    default:
+        Image::keyPressEvent(event);
+    }
+}
+
+} // namespace kit

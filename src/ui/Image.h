@@ -1,0 +1,78 @@
+// Image control: shows a picture, optionally keyed transparent by its bottom-left pixel,
+// sized to the picture or stretched. Reports clicks and mouse movement.
+#pragma once
+
+#include <QPixmap>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace kit {
+
+class Image : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QPixmap picture READ picture WRITE setPicture)
+    Q_PROPERTY(bool transparent READ transparent WRITE setTransparent)
+    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
+    Q_PROPERTY(bool stretch READ stretch WRITE setStretch)
+    Q_PROPERTY(bool proportional READ proportional WRITE setProportional)
+
+public:
+    explicit Image(QWidget* parent = nullptr);
+
+    QPixmap picture() const { return picture_; }
+    // Replaces the picture; an image that sizes to its picture takes the picture's size.
+    void setPicture(const QPixmap& picture);
+    // Empties the picture (the control keeps its size).
+    void clearPicture();
+    bool hasPicture() const { return !picture_.isNull(); }
+
+    bool transparent() const { return transparent_; }
+    void setTransparent(bool on);
+    bool autoSize() const { return autoSize_; }
+    void setAutoSize(bool on);
+    bool stretch() const { return stretch_; }
+    void setStretch(bool on);
+    bool proportional() const { return proportional_; }
+    void setProportional(bool on);
+
+    // Times the picture was replaced or emptied; lets callers see that a reload happened.
+    int pictureChanges() const { return pictureChanges_; }
+
+signals:
+    void clicked();
+    void mouseMoved(QMouseEvent* event);
+    void mousePressed(QMouseEvent* event);
+    void mouseReleased(QMouseEvent* event);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuildShown();
+
+    QPixmap picture_;
+    QPixmap shown_; // the picture with the transparent colour masked out
+    bool transparent_ = false;
+    bool autoSize_ = false;
+    bool stretch_ = false;
+    bool proportional_ = false;
+    bool pressed_ = false;
+    int pictureChanges_ = 0;
+};
+
+// Image button: an image with the hand cursor that can also be pressed from the keyboard.
+class ImageButton : public Image {
+    Q_OBJECT
+
+public:
+    explicit ImageButton(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace kit

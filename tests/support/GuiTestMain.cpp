@@ -1,0 +1,14 @@
+// Test entry for the window tests: the real application object on Qt's offscreen screen
+// (unless a platform is chosen), not scaled, so pictures land pixel for pixel.
+#include "ui/Application.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    kit::Application app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

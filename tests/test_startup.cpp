@@ -1,0 +1,208 @@
+// Start-up: the main window and its first step, languages, missing and broken packs, the
+// resource error of a missing picture, and the single-instance rule.
+#include "app/resources/LanguagePack.h"
+#include "support/Wizard.h"
+#include "ui/ScreenCursor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace quvo::test {
+namespace {
+
+TEST(Startup, ShowsInstallStepOneWithBackDisabled) {
+    Wizard w;
+    w.Show();
+    const WizardState& s = wizardState();
+    auto* ui = w.ui();
+    EXPECT_EQ(s.installStep, 1);
+    EXPECT_EQ(w.main->FrontPage(), ui->InstallDevicePL);
+    EXPECT_TRUE(ui->InstallDevicePL->isVisible());
+    EXPECT_FALSE(ui->InternetSettingPL->isVisible());
+    EXPECT_FALSE(ui->NetworkStatusPL->isVisible());
+    EXPECT_FALSE(ui->InstallDeviceBackBtnIB->isEnabled());
+    EXPECT_TRUE(ui->InstallDeviceNextBtnIB->isEnabled());
+    EXPECT_TRUE(ui->InstallDeviceExitBtnIB->isEnabled());
+    EXPECT_TRUE(ui->InstallDeviceStep1IB->isVisible());
+    EXPECT_TRUE(ui->InstallDeviceP1DescIB->isVisible());
+    EXPECT_TRUE(Shows(ui->InstallDeviceP1DescIB, kEnglish, "IDP1MSGEN"));
+    EXPECT_TRUE(Shows(ui->InstallDeviceStepMsgIB, kEnglish, "IDSTEP1MSGEN"));
+    EXPECT_TRUE(Shows(ui->NetworkStatusStep2ImgIB, kEnglish, "BTNLASTEXITEN"));
+    EXPECT_EQ(kit::ScreenCursorShape(), kit::CursorShape::Default);
+
+    EXPECT_EQ(w.main->windowTitle(), "Parvex Installation CD");
+    EXPECT_TRUE(w.main->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w.main->size(), QSize(720, 480));
+    EXPECT_EQ(w.main->palette().color(QPalette::WindowText), QColor(0x33, 0x33, 0x33));
+    EXPECT_EQ(ui->ISWLANPL->color(), QColor(0xCC, 0xDF, 0xE9));
+
+    // A screen reader hears what the pictures say.
+    EXPECT_EQ(ui->InstallDeviceNextBtnIB->accessibleName(), PackText(kEnglish, "BTNNEXTEN"));
+    EXPECT_FALSE(ui->InstallDeviceP1DescIB->accessibleName().isEmpty());
+}
+
+TEST(Startup, ControlsHaveTheirNamesPlacesAndStartStates) {
+    Wizard w;
+    auto* ui = w.ui();
+    const struct {
+        QWidget* control;
+        const char* name;
+        QRect geometry;
+        bool hidden;
+    } cases[] = {
+        {ui->InstallDeviceNextBtnIB, "InstallDeviceNextBtnIB", {640, 424, 70, 26}, false},
+        {ui->InternetSettingBackBtnIB, "InternetSettingBackBtnIB", {565, 424, 70, 26}, false},
+        {ui->NetworkStatusExitBtnIB, "NetworkStatusExitBtnIB", {494, 424, 67, 26}, false},
+        {ui->InstallDeviceP4MsgIB, "InstallDeviceP4MsgIB", {1, 140, 520, 70}, true},
+        {ui->NetworkStatusWANErrIB, "NetworkStatusWANErrIB", {169, 290, 24, 24}, true},
+        {ui->NetworkStatusStep2ImgIB, "NetworkStatusStep2ImgIB", {170, 333, 131, 50}, true},
+        {ui->InternetSetting100SB, "InternetSetting100SB", {96, 278, 330, 18}, false},
+        {ui->ISWLANPL, "ISWLANPL", {20, 135, 460, 270}, true},
+        {ui->ISWANL2TPGatewayEB, "ISWANL2TPGatewayEB", {180, 136, 153, 27}, false},
+        {ui->WLANKeyEB, "WLANKeyEB", {166, 208, 153, 27}, true},
+        {ui->KEYDescIB, "KEYDescIB", {322, 215, 135, 25}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.control->objectName(), c.name);
+        EXPECT_EQ(c.control->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(c.control->isHidden(), c.hidden) << c.name;
+    }
+    EXPECT_EQ(ui->StaticIPEB->text(), "0.0.0.0");
+    EXPECT_EQ(ui->WLANSSIDEB->text(), "Default");
+    EXPECT_EQ(ui->WLANSSIDEB->maxLength(), 32);
+    EXPECT_EQ(ui->PPPoEPasswordEB->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(ui->ISWANL2TPIPEB->isEnabled());
+    EXPECT_TRUE(ui->ISWANAllPLDynamicRB->isChecked());
+    EXPECT_EQ(ui->WLANEncryptionCB->count(), 2);
+    EXPECT_EQ(ui->WLANEncryptionCB->currentText(), "TKIP");
+    EXPECT_EQ(ui->SSIDErrLbl->text(), "SSID should not be left blank.");
+    ui->StaticIPEB->ensurePolished();
+    EXPECT_EQ(ui->StaticIPEB->font().pixelSize(), 16);
+    EXPECT_TRUE(ui->StaticIPEB->font().bold());
+}
+
+class StartupLanguage : public ::testing::TestWithParam<std::pair<int, const char*>> {};
+
+TEST_P(StartupLanguage, LoadsEveryPictureInItsLanguage) {
+    const auto [language, suffix] = GetParam();
+    Wizard w(language);
+    w.Show();
+    const QString s = QString::fromLatin1(suffix);
+    EXPECT_TRUE(Shows(w.ui()->InstallDeviceNextBtnIB, language, "BTNNEXT" + s));
+    EXPECT_TRUE(Shows(w.ui()->InternetSettingStepListIB, language, "ISSTEPLIST" + s));
+    EXPECT_EQ(w.ui()->InstallDeviceP1DescIB->accessibleName(), PackText(language, "IDP1MSG" + s));
+    w.MoveOver(w.ui()->InstallDeviceNextBtnIB);
+    EXPECT_TRUE(Shows(w.ui()->InstallDeviceNextBtnIB, language, "BTNNEXTOVER" + s));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLanguages, StartupLanguage,
+                         ::testing::Values(std::pair{1, "EN"}, std::pair{2, "FR"},
+                                           std::pair{3, "GE"}, std::pair{4, "IT"},
+                                           std::pair{5, "SP"}));
+
+// A pack that cannot be used: the error box once, then the window closes itself.
+void ExpectPackErrorAndClose(int language, const QString& dir) {
+    MessageBoxCatcher boxes;
+    Wizard w(language, dir);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Error");
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.seen[0].text, "Resource file not found to run this application!\n\n"
+                                  "Please run from your installation CD.");
+    w.main->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.main->isVisible(), 2000);
+    EXPECT_EQ(wizardState().installStep, 0);
+    EXPECT_EQ(boxes.seen.size(), 1u);
+}
+
+TEST(Startup, MissingPackShowsErrorAndDoesNotFallBackToEnglish) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QDir(PackDir()).filePath("ResEN.rcc"), dir.filePath("ResEN.rcc")));
+    ExpectPackErrorAndClose(kSpanish, dir.path());
+}
+
+TEST(Startup, TruncatedPackCountsAsMissing) {
+    QFile real(QDir(PackDir()).filePath("ResEN.rcc"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    QTemporaryDir dir;
+    QFile cut(dir.filePath("ResEN.rcc"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    ExpectPackErrorAndClose(kEnglish, dir.path());
+}
+
+TEST(LanguagePackFile, RefusesEveryTruncationAndSurvivesCorruption) {
+    QFile real(QDir(PackDir()).filePath("ResGE.rcc"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray bytes = real.readAll();
+    ASSERT_TRUE(LanguagePack::IsWellFormed(bytes));
+
+    // Any cut that loses part of an entry is refused. Near the end every length is tried.
+    for (qsizetype n = 0; n < bytes.size(); n += (bytes.size() - n > 4096 ? 97 : 1))
+        EXPECT_FALSE(LanguagePack::IsWellFormed(bytes.left(n))) << "length " << n;
+
+    // Flipped bytes anywhere either make the file refused or leave every read in bounds
+    // (the sanitizer build checks the latter).
+    for (qsizetype at = 0; at < bytes.size(); at += 53) {
+        QByteArray bad = bytes;
+        bad[at] = static_cast<char>(bad[at] ^ 0x5A);
+        if (!LanguagePack::IsWellFormed(bad))
+            continue;
+        QTemporaryDir dir;
+        QFile f(dir.filePath("ResGE.rcc"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bad);
+        f.close();
+        auto pack = LanguagePack::Load(f.fileName());
+        ASSERT_NE(pack, nullptr);
+        (void)QImage(pack->picturePath("BTNNEXTGE"));
+    }
+}
+
+TEST(Startup, MissingPictureIsReportedByNameAndStopsTheHandler) {
+    MessageBoxCatcher boxes;
+    Wizard w(kItalian, QStringLiteral(QUVO_TEST_BROKEN_PACK_DIR));
+    w.Show();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), size_t{1}, 2000);
+    EXPECT_TRUE(boxes.seen[0].text.contains("BTNLASTEXITIT")) << boxes.seen[0].text.toStdString();
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
+    // Everything before the missing picture was done, nothing after it.
+    EXPECT_TRUE(Shows(w.ui()->NetworkStatusNextBtnIB, kItalian, "BTNNEXTIT"));
+    EXPECT_FALSE(w.ui()->NetworkStatusStep2ImgIB->hasPicture());
+    EXPECT_EQ(wizardState().installStep, 0);
+    EXPECT_TRUE(w.main->isVisible()); // the program goes on
+}
+
+TEST(Startup, SecondCopyEndsAtOnceWithExitCodeZero) {
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUVO_LANG_DIR", PackDir());
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(QUVO_SETUP_PATH), {});
+    ASSERT_TRUE(first.waitForStarted());
+    EXPECT_FALSE(first.waitForFinished(1500)) << "the first copy must keep running";
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(QUVO_SETUP_PATH), {"-FR"});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+}
+
+} // namespace
+} // namespace quvo::test
