@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   googletest libgtest-dev libgmock-dev
   fonts-liberation2 fontconfig
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils xdotool imagemagick
 )
 
 install_packages() {
@@ -57,18 +57,12 @@ run_demo() {
   if [ -n "${DISPLAY:-}" ]; then
     exec build/quvo-setup "$@"
   fi
-  # No display: run the wizard on a virtual screen and keep a screenshot of its window.
+  # No display: run the wizard on a virtual screen, walk the install steps with the Next
+  # button as a user would, and keep a screenshot of each step.
   local out; out=$(mktemp -d /tmp/quvo-demo.XXXXXX)
-  XDG_RUNTIME_DIR="$out" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    build/quvo-setup "$@" &
-    pid=$!
-    sleep 4
-    import -window root "'"$out"'/wizard-screen.png"
-    id=$(xwininfo -root -tree | awk "/Parvex Installation CD/ {print \$1; exit}")
-    [ -n "$id" ] && import -window "$id" "'"$out"'/wizard-window.png"
-    kill $pid; wait $pid 2>/dev/null || true
-  ' demo "$@"
-  echo "The wizard ran on a virtual screen; screenshots are in: $out"
+  XDG_RUNTIME_DIR="$out" xvfb-run -a -s "-screen 0 1024x768x24" \
+    bash "$here/tools/demo-walk.sh" "$out" build/quvo-setup "$@"
+  echo "The wizard ran on a virtual screen; screenshots of its window are in: $out"
   ls -1 "$out"/*.png
 }
 

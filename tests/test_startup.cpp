@@ -85,13 +85,13 @@ TEST(Startup, ControlsHaveTheirNamesPlacesAndStartStates) {
     EXPECT_TRUE(ui->StaticIPEB->font().bold());
 }
 
-class StartupLanguage : public ::testing::TestWithParam<std::pair<int, const char*>> {};
+class StartupLanguage : public ::testing::TestWithParam<int> {};
 
 TEST_P(StartupLanguage, LoadsEveryPictureInItsLanguage) {
-    const auto [language, suffix] = GetParam();
+    const int language = GetParam();
     Wizard w(language);
     w.Show();
-    const QString s = QString::fromLatin1(suffix);
+    const QString s = QString::fromLatin1(LanguageSuffix(language));
     EXPECT_TRUE(Shows(w.ui()->InstallDeviceNextBtnIB, language, "BTNNEXT" + s));
     EXPECT_TRUE(Shows(w.ui()->InternetSettingStepListIB, language, "ISSTEPLIST" + s));
     EXPECT_EQ(w.ui()->InstallDeviceP1DescIB->accessibleName(), PackText(language, "IDP1MSG" + s));
@@ -100,9 +100,8 @@ TEST_P(StartupLanguage, LoadsEveryPictureInItsLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, StartupLanguage,
-                         ::testing::Values(std::pair{1, "EN"}, std::pair{2, "FR"},
-                                           std::pair{3, "GE"}, std::pair{4, "IT"},
-                                           std::pair{5, "SP"}));
+                         ::testing::Values(kEnglish, kFrench, kGerman, kItalian, kSpanish),
+                         [](const auto& info) { return std::string(LanguageSuffix(info.param)); });
 
 // A pack that cannot be used: the error box once, then the window closes itself.
 void ExpectPackErrorAndClose(int language, const QString& dir) {

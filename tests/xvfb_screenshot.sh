@@ -32,7 +32,7 @@ wait $pid 2>/dev/null || true
 size=$(convert "$out/wizard.png" -format '%wx%h' info:)
 [ "$size" = "720x480" ] || { echo "FAIL: window is $size, not 720x480"; exit 1; }
 pixel() { convert "$out/wizard.png" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
-# The content area and the side column carry the page colours; the header is brand blue.
+# The content area and the side column carry the page colours.
 [ "$(pixel 20 120)" = "CCDFE9" ] || { echo "FAIL: content colour is $(pixel 20 120)"; exit 1; }
 [ "$(pixel 715 300)" = "F2F7FA" ] || { echo "FAIL: side colour is $(pixel 715 300)"; exit 1; }
 # Install step 1 is painted: the illustration and the text change the content area.

@@ -102,38 +102,28 @@ void PageController::ClearStatusPage() {
     ui->NetworkStatusLANErrIB->setVisible(false);
 }
 
-void PageController::SetPageButtons(QWidget* page, bool enabled) {
+PageController::PageButtons PageController::ButtonsOf(QWidget* page) const {
     auto* ui = form_.ui();
-    if (page == ui->InstallDevicePL) {
-        ui->InstallDeviceExitBtnIB->setEnabled(enabled);
-        ui->InstallDeviceBackBtnIB->setEnabled(enabled);
-        ui->InstallDeviceNextBtnIB->setEnabled(enabled);
-    } else if (page == ui->InternetSettingPL) {
-        ui->InternetSettingExitBtnIB->setEnabled(enabled);
-        ui->InternetSettingBackBtnIB->setEnabled(enabled);
-        ui->InternetSettingNextBtnIB->setEnabled(enabled);
-    } else {
-        ui->NetworkStatusExitBtnIB->setEnabled(enabled);
-        ui->NetworkStatusBackBtnIB->setEnabled(enabled);
-        ui->NetworkStatusNextBtnIB->setEnabled(enabled);
-    }
+    if (page == ui->InstallDevicePL)
+        return {ui->InstallDeviceExitBtnIB, ui->InstallDeviceBackBtnIB, ui->InstallDeviceNextBtnIB};
+    if (page == ui->InternetSettingPL)
+        return {ui->InternetSettingExitBtnIB, ui->InternetSettingBackBtnIB,
+                ui->InternetSettingNextBtnIB};
+    return {ui->NetworkStatusExitBtnIB, ui->NetworkStatusBackBtnIB, ui->NetworkStatusNextBtnIB};
+}
+
+void PageController::DisableButtons(QWidget* page) {
+    const PageButtons b = ButtonsOf(page);
+    b.exit->setEnabled(false);
+    b.back->setEnabled(false);
+    b.next->setEnabled(false);
 }
 
 void PageController::EnableAfterStep(QWidget* page, bool backEnabled, bool nextEnabled) {
-    auto* ui = form_.ui();
-    if (page == ui->InstallDevicePL) {
-        ui->InstallDeviceExitBtnIB->setEnabled(true);
-        ui->InstallDeviceBackBtnIB->setEnabled(backEnabled);
-        ui->InstallDeviceNextBtnIB->setEnabled(nextEnabled);
-    } else if (page == ui->InternetSettingPL) {
-        ui->InternetSettingExitBtnIB->setEnabled(true);
-        ui->InternetSettingBackBtnIB->setEnabled(backEnabled);
-        ui->InternetSettingNextBtnIB->setEnabled(nextEnabled);
-    } else {
-        ui->NetworkStatusExitBtnIB->setEnabled(true);
-        ui->NetworkStatusBackBtnIB->setEnabled(backEnabled);
-        ui->NetworkStatusNextBtnIB->setEnabled(nextEnabled);
-    }
+    const PageButtons b = ButtonsOf(page);
+    b.exit->setEnabled(true);
+    b.back->setEnabled(backEnabled);
+    b.next->setEnabled(nextEnabled);
     kit::SetScreenCursor(kit::CursorShape::Default);
 }
 
@@ -152,7 +142,7 @@ void PageController::InstallDeviceNext() {
     CloseDialogs(false);
     ClearInstallPage();
     kit::SetScreenCursor(kit::CursorShape::Wait);
-    SetPageButtons(form_.ui()->InstallDevicePL, false);
+    DisableButtons(form_.ui()->InstallDevicePL);
     RunInstallStep(true);
     EnableAfterStep(form_.ui()->InstallDevicePL, s.installStep != 1, !s.installStepFailed);
 }
@@ -168,7 +158,7 @@ void PageController::InstallDeviceBack() {
         return;
     }
     kit::SetScreenCursor(kit::CursorShape::Wait);
-    SetPageButtons(form_.ui()->InstallDevicePL, false);
+    DisableButtons(form_.ui()->InstallDevicePL);
     RunInstallStep(false);
     EnableAfterStep(form_.ui()->InstallDevicePL, s.installStep != 1, !s.installStepFailed);
 }
@@ -209,7 +199,7 @@ void PageController::InternetSettingNext() {
     s.internetStep += 1;
     s.internetStepFailed = false;
     kit::SetScreenCursor(kit::CursorShape::Wait);
-    SetPageButtons(ui->InternetSettingPL, false);
+    DisableButtons(ui->InternetSettingPL);
     InternetProgress().Hide();
     if (s.internetStep == 3 && s.wanType < kWanPptp)
         s.internetStep = 4;
@@ -227,7 +217,7 @@ void PageController::InternetSettingBack() {
     s.internetStep -= 1;
     s.internetStepFailed = false;
     kit::SetScreenCursor(kit::CursorShape::Wait);
-    SetPageButtons(ui->InternetSettingPL, false);
+    DisableButtons(ui->InternetSettingPL);
     InternetProgress().Hide();
     if (s.internetStep == 3 && s.wanType < kWanPptp)
         s.internetStep = 2;
@@ -250,7 +240,7 @@ void PageController::NetworkStatusNext() {
     CloseDialogs(true);
     ClearStatusPage();
     kit::SetScreenCursor(kit::CursorShape::Wait);
-    SetPageButtons(ui->NetworkStatusPL, false);
+    DisableButtons(ui->NetworkStatusPL);
     ui->NetworkStatusNextBtnIB->setVisible(true);
     if (s.statusStep == 1 || s.statusStep == 2) {
         Run(steps_.status[static_cast<std::size_t>(s.statusStep)], true);
@@ -271,7 +261,7 @@ void PageController::NetworkStatusBack() {
     CloseDialogs(true);
     ClearStatusPage();
     kit::SetScreenCursor(kit::CursorShape::Wait);
-    SetPageButtons(ui->NetworkStatusPL, false);
+    DisableButtons(ui->NetworkStatusPL);
     if (s.statusStep == 0 || s.statusStep == 1) {
         RestoreButton(kHoverStatusBack);
         s.installStep = 4;

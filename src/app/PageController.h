@@ -86,7 +86,14 @@ private:
     void ClearInstallPage();
     void ClearInternetPage();
     void ClearStatusPage();
-    void SetPageButtons(QWidget* page, bool enabled);
+    struct PageButtons {
+        kit::Image* exit;
+        kit::Image* back;
+        kit::Image* next;
+    };
+    PageButtons ButtonsOf(QWidget* page) const;
+    // The frame around a step: buttons off before it, on after it (as its outcome allows).
+    void DisableButtons(QWidget* page);
     void EnableAfterStep(QWidget* page, bool backEnabled, bool nextEnabled);
     void RunInstallStep(bool direction);
     void RunInternetStep(bool direction);

@@ -20,6 +20,8 @@ public:
     DragMover(QWidget* window, Image* handle);
 
     bool dragging() const { return dragging_; }
+    // Forgets a drag in progress (the window was hidden and shown again).
+    void Reset() { dragging_ = false; }
 
 private:
     QWidget* window_;

@@ -5,7 +5,6 @@
 #include "app/resources/LocalizedBitmaps.h"
 #include "state/ErrorCode.h"
 #include "state/WizardState.h"
-#include "ui/Window.h"
 #include "ui_ErrMsgForm.h"
 #include "ui_MainForm.h"
 
@@ -21,19 +20,13 @@ QString TrimBlanksAndControls(const QString& text) {
     return text.mid(first, last - first);
 }
 
-TErrMsgForm::TErrMsgForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      ui_(new Ui::ErrMsgForm) {
+TErrMsgForm::TErrMsgForm(QWidget* parent) : TSkinnedDialog(parent), ui_(new Ui::ErrMsgForm) {
     ui_->setupUi(this);
-    setFixedSize(498, 196);
-    setModal(false);
-    setAttribute(Qt::WA_QuitOnClose, false);
+    InitSkin(ui_->CaptionIB, ui_->CaptionXIB);
     // The message picture lets clicks through to the link area below it.
     ui_->MsgIB->setAttribute(Qt::WA_TransparentForMouseEvents);
-    drag_ = std::make_unique<kit::DragMover>(this, ui_->CaptionIB);
     connect(ui_->OKBBtn, &QPushButton::clicked, this, &TErrMsgForm::OKBBtnClick);
     connect(ui_->RBMsgLbl, &kit::Label::clicked, this, &TErrMsgForm::RBMsgLblClick);
-    connect(ui_->CaptionXIB, &kit::Image::clicked, this, &TErrMsgForm::CaptionXIBClick);
     forms().ErrMsgForm = this;
 }
 
@@ -42,18 +35,7 @@ TErrMsgForm::~TErrMsgForm() {
         forms().ErrMsgForm = nullptr;
 }
 
-void TErrMsgForm::showEvent(QShowEvent* event) {
-    if (!placed_) {
-        placed_ = true;
-        kit::CenterOnScreen(this);
-    }
-    QDialog::showEvent(event);
-    FormShow();
-}
-
 void TErrMsgForm::FormShow() {
-    if (TMainForm* main = forms().MainForm)
-        main->setEnabled(false);
     ui_->RBMsgLbl->setVisible(false);
     ui_->InputEB->setVisible(false);
     const std::int32_t code = wizardState().errorCode;
@@ -69,9 +51,7 @@ void TErrMsgForm::FormShow() {
 }
 
 void TErrMsgForm::OKBBtnClick() {
-    if (TMainForm* main = forms().MainForm)
-        main->setEnabled(true);
-    hide();
+    CloseAndEnableMain();
     WizardState& s = wizardState();
     const ErrorInfo* info = FindErrorInfo(s.errorCode);
     TMainForm* main = forms().MainForm;
@@ -114,17 +94,6 @@ void TErrMsgForm::RBMsgLblClick() {
     ui_->RBMsgLbl->setVisible(false);
     ui_->InputEB->setVisible(false);
     bitmaps::LoadErrorMessage(*this, "ERRIDLOGIN");
-}
-
-void TErrMsgForm::CaptionXIBClick() {
-    if (TMainForm* main = forms().MainForm)
-        main->setEnabled(true);
-    hide();
-}
-
-void TErrMsgForm::reject() {
-    // Escape acts as the close box: the main window must never stay disabled.
-    CaptionXIBClick();
 }
 
 } // namespace quvo

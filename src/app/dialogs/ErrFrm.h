@@ -3,20 +3,18 @@
 // while it is open.
 #pragma once
 
-#include <QDialog>
+#include "app/dialogs/SkinnedDialog.h"
+
 #include <functional>
 #include <memory>
 
 namespace Ui {
 class ErrMsgForm;
 }
-namespace kit {
-class DragMover;
-}
 
 namespace quvo {
 
-class TErrMsgForm : public QDialog {
+class TErrMsgForm : public TSkinnedDialog {
     Q_OBJECT
 
 public:
@@ -31,18 +29,12 @@ public:
 
     void OKBBtnClick();
     void RBMsgLblClick();
-    void CaptionXIBClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
+    void FormShow() override;
 
 private:
-    void FormShow();
-
     std::unique_ptr<Ui::ErrMsgForm> ui_;
-    std::unique_ptr<kit::DragMover> drag_;
-    bool placed_ = false;
 };
 
 // Removes leading and trailing blanks and control characters.

@@ -2,19 +2,17 @@
 // shows that server; OK runs the network check again.
 #pragma once
 
-#include <QDialog>
+#include "app/dialogs/SkinnedDialog.h"
+
 #include <memory>
 
 namespace Ui {
 class ProxySettingDlg;
 }
-namespace kit {
-class DragMover;
-}
 
 namespace quvo {
 
-class TProxySettingDlg : public QDialog {
+class TProxySettingDlg : public TSkinnedDialog {
     Q_OBJECT
 
 public:
@@ -24,18 +22,12 @@ public:
     Ui::ProxySettingDlg* ui() const { return ui_.get(); }
 
     void OKBBtnClick();
-    void CaptionXIBClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
+    void FormShow() override;
 
 private:
-    void FormShow();
-
     std::unique_ptr<Ui::ProxySettingDlg> ui_;
-    std::unique_ptr<kit::DragMover> drag_;
-    bool placed_ = false;
 };
 
 } // namespace quvo

@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <algorithm>
 
 namespace langpack {
@@ -115,8 +114,8 @@ QJsonObject resolveTemplate(const QJsonObject& templates, const QJsonObject& pic
     return merged;
 }
 
-bool readPicture(const Layout& layout, const QHash<QString, TextStyle>& styles,
-                 const QString& name, const QJsonObject& o, Picture& p, QString& error) {
+bool readPicture(const Layout& layout, const QHash<QString, TextStyle>& styles, const QString& name,
+                 const QJsonObject& o, Picture& p, QString& error) {
     const auto fail = [&](const QString& what) {
         error = QStringLiteral("picture %1: %2").arg(name, what);
         return false;

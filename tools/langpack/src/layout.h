@@ -55,9 +55,8 @@ struct Layout {
 
 // Colours that the picture styles need besides the ones the slots name.
 inline const QStringList& faceColorNames() {
-    static const QStringList names{"brand",     "brandLight", "brandDark", "overTop",
-                                   "overBottom", "accent",     "muted",     "shadow",
-                                   "currentBand", "white"};
+    static const QStringList names{"brand",  "brandLight", "brandDark", "overTop",     "overBottom",
+                                   "accent", "muted",      "shadow",    "currentBand", "white"};
     return names;
 }
 

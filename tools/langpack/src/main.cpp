@@ -2,7 +2,6 @@
 #include "pack.h"
 
 #include <QGuiApplication>
-
 #include <cstdio>
 
 namespace {

@@ -8,11 +8,11 @@
 namespace langpack {
 
 struct PackRequest {
-    QString lang;       // EN, FR, GE, IT or SP
+    QString lang; // EN, FR, GE, IT or SP
     QString layoutPath;
     QString textsPath;
     QString outDir;
-    QStringList omit;   // base names (or full names) to leave out of the pack
+    QStringList omit; // base names (or full names) to leave out of the pack
 };
 
 // Notes name the pictures whose text had to be set smaller than its style's size.

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
-
 #include <algorithm>
 #include <optional>
 
@@ -51,9 +50,8 @@ void drawBigButton(QPainter& p, const Layout& l, QSize size, bool over) {
     gloss.setAlpha(over ? 60 : 40);
     p.setPen(Qt::NoPen);
     p.setBrush(gloss);
-    p.drawRoundedRect(QRectF(face.left() + 4, face.top() + 3, face.width() - 8,
-                             face.height() / 2 - 3),
-                      9, 9);
+    p.drawRoundedRect(
+        QRectF(face.left() + 4, face.top() + 3, face.width() - 8, face.height() / 2 - 3), 9, 9);
 }
 
 // Numbered markers left of each stage, joined by a thin line; the current stage sits on a
@@ -67,8 +65,8 @@ void drawStepList(QPainter& p, const Layout& l, const Picture& pic) {
     const TextSlot& cur = pic.textSlots[pic.current - 1];
     p.setPen(Qt::NoPen);
     p.setBrush(l.color("currentBand"));
-    p.drawRoundedRect(QRectF(2, cur.rect.top() - 1, pic.size.width() - 4, cur.rect.height() + 2),
-                      4, 4);
+    p.drawRoundedRect(QRectF(2, cur.rect.top() - 1, pic.size.width() - 4, cur.rect.height() + 2), 4,
+                      4);
     p.setPen(QPen(l.color("muted"), 1));
     for (qsizetype i = 0; i + 1 < centres.size(); ++i) {
         p.drawLine(centres[i] + QPointF(0, radius + 1), centres[i + 1] - QPointF(0, radius + 1));
@@ -92,7 +90,9 @@ void drawStepList(QPainter& p, const Layout& l, const Picture& pic) {
     }
 }
 
-bool sameColour(QRgb a, const QColor& b) { return (a & 0xFFFFFF) == (b.rgb() & 0xFFFFFF); }
+bool sameColour(QRgb a, const QColor& b) {
+    return (a & 0xFFFFFF) == (b.rgb() & 0xFFFFFF);
+}
 
 // The first pixel of area that is not the background, or a null point.
 std::optional<QPoint> firstForeign(const QImage& img, const QRect& area, const QColor& bg,
@@ -117,7 +117,8 @@ std::optional<QPoint> firstForeign(const QImage& img, const QRect& area, const Q
 bool renderPicture(const Layout& layout, const Picture& picture, const QStringList& texts,
                    int minPx, RenderedPicture& out, QString& why) {
     if (texts.size() != picture.textSlots.size()) {
-        why = QStringLiteral("%1 texts for %2 slots").arg(texts.size()).arg(picture.textSlots.size());
+        why =
+            QStringLiteral("%1 texts for %2 slots").arg(texts.size()).arg(picture.textSlots.size());
         return false;
     }
     // Slots of one text style share one size, the smallest that any of them needs, so that a
@@ -175,7 +176,9 @@ bool renderPicture(const Layout& layout, const Picture& picture, const QStringLi
     }
     for (const QRect& k : picture.keepClear) {
         if (const auto pt = firstForeign(img, k, picture.background)) {
-            why = QStringLiteral("drawing at %1,%2 inside a keepClear area").arg(pt->x()).arg(pt->y());
+            why = QStringLiteral("drawing at %1,%2 inside a keepClear area")
+                      .arg(pt->x())
+                      .arg(pt->y());
             return false;
         }
     }
@@ -185,7 +188,8 @@ bool renderPicture(const Layout& layout, const Picture& picture, const QStringLi
             slotRects.append(s.rect);
         }
         if (const auto pt = firstForeign(img, img.rect(), picture.background, slotRects)) {
-            why = QStringLiteral("text ink at %1,%2 lies outside its slot").arg(pt->x()).arg(pt->y());
+            why =
+                QStringLiteral("text ink at %1,%2 lies outside its slot").arg(pt->x()).arg(pt->y());
             return false;
         }
     }
@@ -214,8 +218,8 @@ QImage compactForPng(const QImage& image) {
     }
     QList<QRgb> table(colours.begin(), colours.end());
     std::sort(table.begin(), table.end());
-    QImage indexed = rgb.convertToFormat(QImage::Format_Indexed8, table,
-                                         Qt::ThresholdDither | Qt::AvoidDither);
+    QImage indexed =
+        rgb.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither);
     // Every colour is in the table, so the conversion must be exact; keep the original if not.
     return indexed.convertToFormat(QImage::Format_RGB32) == rgb ? indexed : rgb;
 }

@@ -10,8 +10,8 @@
 namespace langpack {
 
 struct RenderedPicture {
-    QImage image;            // RGB32, the picture's size
-    QList<int> px;           // the font size each slot's text got
+    QImage image;  // RGB32, the picture's size
+    QList<int> px; // the font size each slot's text got
 };
 
 // Fails (with the reason) when a text does not fit its slot, or when the drawing would

@@ -2,7 +2,7 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
-
+#include <QRawFont>
 #include <algorithm>
 #include <cmath>
 
@@ -71,7 +71,6 @@ LineExtent measureLine(const Paragraph& words, const Fonts& fonts) {
     LineExtent e;
     qreal x = 0;
     qsizetype i = 0;
-    bool first = true;
     while (i < words.size()) {
         const bool bold = words[i].bold;
         QStringList parts;
@@ -84,12 +83,6 @@ LineExtent measureLine(const Paragraph& words, const Fonts& fonts) {
         const QRectF ink = fm.boundingRect(text);
         const qreal start = std::round(x);
         const qreal advance = fm.horizontalAdvance(text);
-        if (first) {
-            e.inkLeft = std::min<qreal>(0, start + ink.left());
-            e.inkTop = ink.top();
-            e.inkBottom = ink.bottom();
-            first = false;
-        }
         e.inkLeft = std::min(e.inkLeft, start + ink.left());
         e.inkRight = std::max(e.inkRight, start + std::max(advance, ink.right()));
         e.inkTop = std::min(e.inkTop, ink.top());
@@ -100,8 +93,8 @@ LineExtent measureLine(const Paragraph& words, const Fonts& fonts) {
     return e;
 }
 
-bool layoutAt(const QList<Paragraph>& paragraphs, const TextStyle& style, const QRect& rect,
-              int px, FittedText& out, QString& why) {
+bool layoutAt(const QList<Paragraph>& paragraphs, const TextStyle& style, const QRect& rect, int px,
+              FittedText& out, QString& why) {
     const Fonts fonts(px, style.underline);
     QList<LineExtent> lines;
     for (const Paragraph& para : paragraphs) {
@@ -114,8 +107,9 @@ bool layoutAt(const QList<Paragraph>& paragraphs, const TextStyle& style, const 
                 continue;
             }
             if (current.isEmpty() || !style.wrap) {
-                why = style.wrap ? QStringLiteral("the word \"%1\" is wider than the slot").arg(w.text)
-                                 : QStringLiteral("the line is wider than the slot");
+                why = style.wrap
+                          ? QStringLiteral("the word \"%1\" is wider than the slot").arg(w.text)
+                          : QStringLiteral("the line is wider than the slot");
                 return false;
             }
             lines.append(measureLine(current, fonts));
@@ -220,10 +214,12 @@ bool checkPackFont(QString& error) {
 }
 
 char32_t unsupportedCharacter(const QString& text) {
-    const QFontMetricsF regular(packFont(13, false));
-    const QFontMetricsF bold(packFont(13, true));
+    // The font's own glyphs only: a glyph borrowed from a fallback font would look different
+    // on every machine.
+    const QRawFont regular = QRawFont::fromFont(packFont(13, false));
+    const QRawFont bold = QRawFont::fromFont(packFont(13, true));
     for (const char32_t c : text.toUcs4()) {
-        if (c != U'\n' && (!regular.inFontUcs4(c) || !bold.inFontUcs4(c))) {
+        if (c != U'\n' && (!regular.supportsCharacter(c) || !bold.supportsCharacter(c))) {
             return c;
         }
     }

@@ -34,8 +34,8 @@ bool parseTexts(const QByteArray& json, Texts& out, QString& error) {
             }
         }
         if (list.isEmpty()) {
-            error = QStringLiteral("%1: the text must be a string or a list of strings")
-                        .arg(it.key());
+            error =
+                QStringLiteral("%1: the text must be a string or a list of strings").arg(it.key());
             return false;
         }
         texts.insert(it.key(), list);
@@ -74,7 +74,8 @@ bool checkTexts(const Layout& layout, const Texts& texts, const QString& lang, Q
         }
         const QStringList& list = texts.value(p.name);
         if (list.size() != p.textSlots.size()) {
-            return fail(QStringLiteral("%1 texts for %2 slots").arg(list.size()).arg(p.textSlots.size()));
+            return fail(
+                QStringLiteral("%1 texts for %2 slots").arg(list.size()).arg(p.textSlots.size()));
         }
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (list[i].trimmed().isEmpty()) {

@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <gtest/gtest.h>
 
 namespace langpack::test {
@@ -41,7 +40,9 @@ inline QJsonObject fixtureLayoutJson() {
     return QJsonDocument::fromJson(json).object();
 }
 
-inline QByteArray toBytes(const QJsonObject& o) { return QJsonDocument(o).toJson(); }
+inline QByteArray toBytes(const QJsonObject& o) {
+    return QJsonDocument(o).toJson();
+}
 
 inline Layout fixtureLayout() {
     Layout layout;

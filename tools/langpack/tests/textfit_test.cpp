@@ -1,7 +1,6 @@
 #include "textfit.h"
 
 #include <QFontMetricsF>
-
 #include <gtest/gtest.h>
 
 namespace langpack {
@@ -36,6 +35,10 @@ struct FitCase {
     int expectPx; // 0: must fail
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FitSizes : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitSizes, LargestSizeThatFitsOrFailure) {
@@ -58,10 +61,10 @@ const QString sentence = "The router does not answer. Check the cable and try ag
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitSizes,
     ::testing::Values(FitCase{"roomy", "Next", QRect(0, 0, 100, 30), 14, 14},
-                      // One line at 16 px is 17.9 px high: a 17 px slot forces a smaller size.
-                      FitCase{"tooLowForStyle", "Next", QRect(0, 0, 100, 17), 16, 15},
+                      // A line takes whole pixels: 19 at 16 px, 18 at 15 px.
+                      FitCase{"tooLowForStyle", "Next", QRect(0, 0, 100, 18), 16, 15},
                       FitCase{"wrapsIntoThreeLines", sentence, QRect(0, 0, 160, 60), 13, 13},
-                      FitCase{"shrinksToFitTwoLines", sentence, QRect(0, 0, 200, 28), 14, 11},
+                      FitCase{"shrinksToFitTwoLines", sentence, QRect(0, 0, 200, 28), 14, 12},
                       FitCase{"neverFits", sentence, QRect(0, 0, 120, 14), 13, 0},
                       FitCase{"wordWiderThanSlot", "Internetverbindungseinstellungen",
                               QRect(0, 0, 80, 100), 13, 0}),
@@ -84,7 +87,8 @@ TEST(FitText, NoBreakSpaceKeepsNumberAndUnitOnOneLine) {
         << why.toStdString();
     ASSERT_EQ(f.lineCount, 2);
     const PlacedRun& last = f.runs.back();
-    EXPECT_TRUE(last.text.startsWith(QString::fromUtf8("10\u00a0seconds"))) << last.text.toStdString();
+    EXPECT_TRUE(last.text.startsWith(QString::fromUtf8("10\u00a0seconds")))
+        << last.text.toStdString();
 }
 
 TEST(FitText, HardLineBreakStartsANewLine) {
