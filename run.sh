@@ -13,6 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   fonts-liberation2 fontconfig
   xvfb xauth x11-utils xdotool imagemagick
+  iproute2 dnsmasq-base tinyproxy-bin isc-dhcp-client procps util-linux
 )
 
 install_packages() {

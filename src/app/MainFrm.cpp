@@ -29,7 +29,9 @@ TMainForm::TMainForm(QWidget* parent)
     ui_->setupUi(this);
     setFixedSize(720, 480);
     forms().MainForm = this;
-    front_ = ui_->InternetSettingPL; // the last page created lies on top
+    // The last page created lies on top until start-up brings the first to the front. The
+    // pages behind it are hidden, so showing the window does not draw them.
+    BringToFront(ui_->InternetSettingPL);
     controller_ = std::make_unique<PageController>(*this);
     RegisterInstallSteps(*this);
 

@@ -2,12 +2,18 @@
 
 #include "ui/ResourceError.h"
 
+#include <QFont>
 #include <QMessageBox>
 #include <exception>
 
 namespace kit {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // The forms name the classic Windows faces; on Linux they are drawn with Arial's
+    // metric twin, which also saves a slow font search for faces that are not there.
+    for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "ITC Officina Sans Book"})
+        QFont::insertSubstitution(QString::fromLatin1(face), QStringLiteral("Arial"));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 namespace kit {
 
@@ -11,7 +12,26 @@ Image::Image(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
+QPixmap Image::picture() const {
+    loadArtwork();
+    return picture_;
+}
+
+void Image::setArtwork(const QString& path) {
+    artwork_ = path;
+    update();
+}
+
+void Image::loadArtwork() const {
+    if (artwork_.isEmpty())
+        return;
+    auto* self = const_cast<Image*>(this);
+    const QString path = std::exchange(self->artwork_, QString());
+    self->setPicture(QPixmap(path));
+}
+
 void Image::setPicture(const QPixmap& picture) {
+    artwork_.clear();
     picture_ = picture;
     ++pictureChanges_;
     if (autoSize_ && !picture_.isNull())
@@ -20,6 +40,7 @@ void Image::setPicture(const QPixmap& picture) {
 }
 
 void Image::clearPicture() {
+    artwork_.clear();
     picture_ = QPixmap();
     ++pictureChanges_;
     rebuildShown();
@@ -57,6 +78,7 @@ void Image::rebuildShown() {
 }
 
 void Image::paintEvent(QPaintEvent*) {
+    loadArtwork();
     if (shown_.isNull())
         return;
     QPainter painter(this);

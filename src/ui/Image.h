@@ -11,6 +11,7 @@ namespace kit {
 class Image : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QPixmap picture READ picture WRITE setPicture)
+    Q_PROPERTY(QString artwork READ artwork WRITE setArtwork)
     Q_PROPERTY(bool transparent READ transparent WRITE setTransparent)
     Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
     Q_PROPERTY(bool stretch READ stretch WRITE setStretch)
@@ -19,12 +20,18 @@ class Image : public QWidget {
 public:
     explicit Image(QWidget* parent = nullptr);
 
-    QPixmap picture() const { return picture_; }
+    QPixmap picture() const;
     // Replaces the picture; an image that sizes to its picture takes the picture's size.
     void setPicture(const QPixmap& picture);
     // Empties the picture (the control keeps its size).
     void clearPicture();
-    bool hasPicture() const { return !picture_.isNull(); }
+    bool hasPicture() const { return !picture().isNull(); }
+
+    // A picture of the program's own artwork, by resource path. It is decoded when the
+    // control is first painted (or its picture is asked for), so pages that are never seen
+    // cost nothing.
+    QString artwork() const { return artwork_; }
+    void setArtwork(const QString& path);
 
     bool transparent() const { return transparent_; }
     void setTransparent(bool on);
@@ -53,7 +60,9 @@ protected:
 
 private:
     void rebuildShown();
+    void loadArtwork() const;
 
+    QString artwork_; // not yet decoded while non-empty
     QPixmap picture_;
     QPixmap shown_; // the picture with the transparent colour masked out
     bool transparent_ = false;
