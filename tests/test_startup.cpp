@@ -4,6 +4,7 @@
 #include "support/Wizard.h"
 #include "ui/ScreenCursor.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -40,9 +41,15 @@ TEST(Startup, ShowsInstallStepOneWithBackDisabled) {
     EXPECT_EQ(w.main->palette().color(QPalette::WindowText), QColor(0x33, 0x33, 0x33));
     EXPECT_EQ(ui->ISWLANPL->color(), QColor(0xCC, 0xDF, 0xE9));
 
-    // A screen reader hears what the pictures say.
+    // A screen reader hears what the pictures say, and knows the image buttons as buttons.
     EXPECT_EQ(ui->InstallDeviceNextBtnIB->accessibleName(), PackText(kEnglish, "BTNNEXTEN"));
     EXPECT_FALSE(ui->InstallDeviceP1DescIB->accessibleName().isEmpty());
+    QAccessibleInterface* next = QAccessible::queryAccessibleInterface(ui->InstallDeviceNextBtnIB);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->role(), QAccessible::Button);
+    EXPECT_EQ(next->text(QAccessible::Name), PackText(kEnglish, "BTNNEXTEN"));
+    next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(s.installStep, 2);
 }
 
 TEST(Startup, ControlsHaveTheirNamesPlacesAndStartStates) {
@@ -95,6 +102,7 @@ TEST_P(StartupLanguage, LoadsEveryPictureInItsLanguage) {
     EXPECT_TRUE(Shows(w.ui()->InstallDeviceNextBtnIB, language, "BTNNEXT" + s));
     EXPECT_TRUE(Shows(w.ui()->InternetSettingStepListIB, language, "ISSTEPLIST" + s));
     EXPECT_EQ(w.ui()->InstallDeviceP1DescIB->accessibleName(), PackText(language, "IDP1MSG" + s));
+    w.MoveOver(w.ui()->InstallDeviceBG0IB, {-100, 200});
     w.MoveOver(w.ui()->InstallDeviceNextBtnIB);
     EXPECT_TRUE(Shows(w.ui()->InstallDeviceNextBtnIB, language, "BTNNEXTOVER" + s));
 }

@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "ui/Image.h"
 #include "ui/ResourceError.h"
 
 #include <QFont>
@@ -13,6 +14,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // metric twin, which also saves a slow font search for faces that are not there.
     for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "ITC Officina Sans Book"})
         QFont::insertSubstitution(QString::fromLatin1(face), QStringLiteral("Arial"));
+    ImageButton::InstallAccessibility();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

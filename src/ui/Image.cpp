@@ -1,5 +1,6 @@
 #include "ui/Image.h"
 
+#include <QAccessibleWidget>
 #include <QBitmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -125,6 +126,39 @@ void Image::changeEvent(QEvent* event) {
 ImageButton::ImageButton(QWidget* parent) : Image(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+}
+
+namespace {
+
+// An image button as a screen reader sees it: a push button named by its picture's text.
+class ImageButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ImageButtonAccessible(ImageButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QStringList actionNames() const override {
+        return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && widget()->isEnabled())
+            emit static_cast<ImageButton*>(widget())->clicked();
+    }
+};
+
+QAccessibleInterface* ImageButtonFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("kit::ImageButton") && object != nullptr)
+        return new ImageButtonAccessible(static_cast<ImageButton*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void ImageButton::InstallAccessibility() {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(ImageButtonFactory);
+    }
 }
 
 void ImageButton::keyPressEvent(QKeyEvent* event) {

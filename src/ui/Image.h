@@ -80,6 +80,9 @@ class ImageButton : public Image {
 public:
     explicit ImageButton(QWidget* parent = nullptr);
 
+    // Makes image buttons known to screen readers as push buttons that can be pressed.
+    static void InstallAccessibility();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
