@@ -152,21 +152,19 @@ TEST(LanguagePackFile, RefusesEveryTruncationAndSurvivesCorruption) {
 
     // Any cut that loses part of an entry is refused. Near the end every length is tried.
     for (qsizetype n = 0; n < bytes.size(); n += (bytes.size() - n > 4096 ? 97 : 1))
-        EXPECT_FALSE(LanguagePack::IsWellFormed(bytes.left(n))) << "length " << n;
+        EXPECT_FALSE(LanguagePack::IsWellFormed(QByteArray::fromRawData(bytes.constData(), n)))
+            << "length " << n;
 
-    // Flipped bytes anywhere either make the file refused or leave every read in bounds
-    // (the sanitizer build checks the latter).
-    for (qsizetype at = 0; at < bytes.size(); at += 53) {
+    // Flipped bytes either make the file refused or leave every read in bounds (the
+    // sanitizer build checks the latter): densely in the header and in the index at the
+    // end of the file, sparsely in the pictures.
+    for (qsizetype at = 0; at < bytes.size();
+         at += (at < 64 || bytes.size() - at <= 4096) ? 5 : 1009) {
         QByteArray bad = bytes;
         bad[at] = static_cast<char>(bad[at] ^ 0x5A);
         if (!LanguagePack::IsWellFormed(bad))
             continue;
-        QTemporaryDir dir;
-        QFile f(dir.filePath("ResGE.rcc"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bad);
-        f.close();
-        auto pack = LanguagePack::Load(f.fileName());
+        auto pack = LanguagePack::FromData(bad);
         ASSERT_NE(pack, nullptr);
         (void)QImage(pack->picturePath("BTNNEXTGE"));
     }

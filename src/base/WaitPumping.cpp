@@ -14,17 +14,20 @@ std::uint32_t TickCount() {
 }
 
 std::uint32_t WaitPumping(std::uint32_t ms) {
-    const std::uint32_t start = TickCount();
+    using namespace std::chrono;
+    // Measured on the steady clock itself, so the wait is never shorter than asked, not even
+    // by the part of a millisecond that a tick count rounds away.
+    const auto start = steady_clock::now();
     const auto* app = QCoreApplication::instance();
     const bool pump = app != nullptr && QThread::currentThread() == app->thread();
-    std::uint32_t passed = 0;
+    steady_clock::duration passed{};
     do {
         if (pump)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        passed = TickCount() - start;
-    } while (passed < ms);
-    return passed;
+        std::this_thread::sleep_for(milliseconds(1));
+        passed = steady_clock::now() - start;
+    } while (passed < milliseconds(ms));
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(passed).count());
 }
 
 } // namespace quvo

@@ -9,7 +9,7 @@ namespace quvo {
 std::uint32_t TickCount();
 
 // Processes all pending events, sleeps 1 ms, and repeats until at least `ms` milliseconds
-// (measured as an unsigned 32-bit difference of tick counts) have passed. Events are
+// have passed on the steady clock. Events are
 // processed at least once, also for 0 ms. Off the GUI thread it only sleeps. Returns the
 // milliseconds that passed.
 std::uint32_t WaitPumping(std::uint32_t ms);

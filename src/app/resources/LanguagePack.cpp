@@ -85,7 +85,10 @@ std::unique_ptr<LanguagePack> LanguagePack::Load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    QByteArray data = file.readAll();
+    return FromData(file.readAll());
+}
+
+std::unique_ptr<LanguagePack> LanguagePack::FromData(QByteArray data) {
     if (!IsWellFormed(data))
         return nullptr;
     static std::atomic<int> serial{0};

@@ -18,6 +18,8 @@ public:
     // Loads and registers the pack at `path`; nullptr when the file is missing, unreadable
     // or not a well-formed pack.
     static std::unique_ptr<LanguagePack> Load(const QString& path);
+    // The same for the contents of a pack file already in memory.
+    static std::unique_ptr<LanguagePack> FromData(QByteArray data);
 
     // True when `data` is a well-formed resource file whose every entry lies inside it.
     static bool IsWellFormed(const QByteArray& data);
