@@ -12,8 +12,7 @@ namespace {
 // DHCPDISCOVER fields (RFC 2131 names, offsets in the message). Everything not set is 0:
 // secs, flags (broadcast bit clear), the four addresses, chaddr (no hardware address at
 // all), sname and file.
-constexpr std::size_t kOp = 0, kHtype = 1, kHlen = 2, kXid = 4, kMagicCookie = 236,
-                      kOptions = 240;
+constexpr std::size_t kOp = 0, kHtype = 1, kHlen = 2, kXid = 4, kMagicCookie = 236, kOptions = 240;
 constexpr std::uint8_t kBootRequest = 1, kEthernet = 1, kEthernetAddressLength = 6;
 constexpr std::uint8_t kProbeXid[] = {0x02, 0x93, 0x02, 0x93}; // the same in every probe
 constexpr std::uint8_t kCookie[] = {99, 130, 83, 99};
@@ -32,8 +31,7 @@ void CUDPClient::BuildDhcpDiscover() {
     message[kHlen] = kEthernetAddressLength;
     std::copy(std::begin(kProbeXid), std::end(kProbeXid), message.begin() + kXid);
     std::copy(std::begin(kCookie), std::end(kCookie), message.begin() + kMagicCookie);
-    std::copy(std::begin(kDiscoverOptions), std::end(kDiscoverOptions),
-              message.begin() + kOptions);
+    std::copy(std::begin(kDiscoverOptions), std::end(kDiscoverOptions), message.begin() + kOptions);
     static_assert(kDhcpDiscoverSize <= kBufferSize);
     SetPayload(message.data(), static_cast<std::uint16_t>(message.size()));
 }

@@ -71,8 +71,8 @@ bool CUDPClient::Send(unsigned count) {
 bool CUDPClient::Receive() {
     receiveBuffer_.fill(0);
     ProcessPendingEventsOnce();
-    const long n = udp::ReceiveOne(sock_, receiveBuffer_.data(), receiveBuffer_.size(),
-                                   kReceiveWaitMs, from_);
+    const long n =
+        udp::ReceiveOne(sock_, receiveBuffer_.data(), receiveBuffer_.size(), kReceiveWaitMs, from_);
     if (n < 1)
         return false;
     std::memcpy(replySource_.data(), &from_.sin_addr.s_addr, replySource_.size());
