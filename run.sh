@@ -14,7 +14,7 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth x11-utils xdotool imagemagick
   iproute2 dnsmasq-base tinyproxy-bin isc-dhcp-client procps util-linux
-  libnl-3-dev libnl-route-3-dev dbus libglib2.0-bin gsettings-desktop-schemas
+  libnl-3-dev libnl-route-3-dev dbus dbus-daemon libglib2.0-bin gsettings-desktop-schemas busybox
 )
 
 install_packages() {

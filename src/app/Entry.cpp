@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/dialogs/ErrFrm.h"
 #include "app/dialogs/ProxyDlg.h"
+#include "host/TcpIpRepairHook.h"
 #include "state/WizardState.h"
 #include "ui/Application.h"
 
@@ -31,6 +32,7 @@ int RunWizard(int argc, char** argv) {
     try {
         TMainForm mainForm;
         TErrMsgForm errMsgForm;
+        InstallTcpIpRepair(errMsgForm);
         TProxySettingDlg proxySettingDlg;
         ReportFirstPaintIfAsked(&mainForm);
         mainForm.show();

@@ -1,0 +1,207 @@
+#include "host/linux/Netlink.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <linux/if.h>
+#include <memory>
+#include <netlink/addr.h>
+#include <netlink/cache.h>
+#include <netlink/netlink.h>
+#include <netlink/route/addr.h>
+#include <netlink/route/link.h>
+#include <netlink/route/nexthop.h>
+#include <netlink/route/route.h>
+#include <netlink/socket.h>
+#include <netlink/utils.h>
+
+namespace quvo::hostnet {
+namespace {
+
+struct SocketFree {
+    void operator()(nl_sock* s) const { nl_socket_free(s); }
+};
+struct CacheFree {
+    void operator()(nl_cache* c) const { nl_cache_free(c); }
+};
+struct LinkPut {
+    void operator()(rtnl_link* l) const { rtnl_link_put(l); }
+};
+using Socket = std::unique_ptr<nl_sock, SocketFree>;
+using Cache = std::unique_ptr<nl_cache, CacheFree>;
+using Link = std::unique_ptr<rtnl_link, LinkPut>;
+
+Socket Connect() {
+    Socket sock(nl_socket_alloc());
+    if (sock && nl_connect(sock.get(), NETLINK_ROUTE) != 0)
+        sock.reset();
+    return sock;
+}
+
+using CacheMaker = int (*)(nl_sock*, nl_cache**);
+
+Cache MakeCache(nl_sock* sock, CacheMaker make) {
+    nl_cache* cache = nullptr;
+    if (make(sock, &cache) != 0)
+        return Cache();
+    return Cache(cache);
+}
+
+int LinkCache(nl_sock* s, nl_cache** c) {
+    return rtnl_link_alloc_cache(s, AF_UNSPEC, c);
+}
+int RouteCache(nl_sock* s, nl_cache** c) {
+    return rtnl_route_alloc_cache(s, AF_INET, 0, c);
+}
+
+std::string Ipv4Text(const nl_addr* a) {
+    if (a == nullptr || nl_addr_get_family(a) != AF_INET || nl_addr_get_len(a) != 4)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, nl_addr_get_binary_addr(a), text, sizeof text);
+    return text;
+}
+
+bool IsIpv4Default(rtnl_route* r) {
+    const nl_addr* dst = rtnl_route_get_dst(r);
+    return rtnl_route_get_family(r) == AF_INET && rtnl_route_get_table(r) == RT_TABLE_MAIN &&
+           (dst == nullptr || nl_addr_get_prefixlen(dst) == 0);
+}
+
+// The first nexthop of a route that leaves through the interface, or none.
+rtnl_nexthop* NexthopThrough(rtnl_route* r, int index) {
+    for (int i = 0; i < rtnl_route_get_nnexthops(r); ++i) {
+        rtnl_nexthop* nh = rtnl_route_nexthop_n(r, i);
+        if (nh != nullptr && rtnl_route_nh_get_ifindex(nh) == index)
+            return nh;
+    }
+    return nullptr;
+}
+
+template <typename Object, typename Fn> void ForEach(nl_cache* cache, Fn fn) {
+    for (nl_object* o = nl_cache_get_first(cache); o != nullptr; o = nl_cache_get_next(o))
+        fn(reinterpret_cast<Object*>(o));
+}
+
+} // namespace
+
+bool ReadInterfaces(std::vector<InterfaceFacts>& out) {
+    out.clear();
+    Socket sock = Connect();
+    if (!sock)
+        return false;
+    Cache links = MakeCache(sock.get(), LinkCache);
+    Cache addrs = MakeCache(sock.get(), rtnl_addr_alloc_cache);
+    Cache routes = MakeCache(sock.get(), RouteCache);
+    if (!links || !addrs || !routes)
+        return false;
+
+    ForEach<rtnl_link>(links.get(), [&](rtnl_link* l) {
+        const unsigned flags = rtnl_link_get_flags(l);
+        if (flags & IFF_LOOPBACK)
+            return;
+        InterfaceFacts f;
+        f.index = rtnl_link_get_ifindex(l);
+        f.name = rtnl_link_get_name(l) ? rtnl_link_get_name(l) : "";
+        f.carrier = (flags & IFF_LOWER_UP) != 0;
+        f.kind = rtnl_link_get_type(l) ? rtnl_link_get_type(l) : "";
+        char buf[64] = {};
+        f.linkType = nl_llproto2str(rtnl_link_get_arptype(l), buf, sizeof buf);
+        if (const nl_addr* hw = rtnl_link_get_addr(l);
+            hw != nullptr && nl_addr_get_len(hw) > 0 && !nl_addr_iszero(hw))
+            f.hwAddress = nl_addr2str(hw, buf, sizeof buf);
+        out.push_back(std::move(f));
+    });
+    std::stable_sort(out.begin(), out.end(), [](const InterfaceFacts& a, const InterfaceFacts& b) {
+        return a.index < b.index;
+    });
+
+    for (InterfaceFacts& f : out) {
+        // The kernel lists an interface's primary address first.
+        ForEach<rtnl_addr>(addrs.get(), [&](rtnl_addr* a) {
+            if (f.hasIpv4 || rtnl_addr_get_ifindex(a) != f.index ||
+                rtnl_addr_get_family(a) != AF_INET)
+                return;
+            const std::string text = Ipv4Text(rtnl_addr_get_local(a));
+            if (text.empty())
+                return;
+            f.hasIpv4 = true;
+            f.ipv4 = text;
+            f.ipv4Permanent = (rtnl_addr_get_flags(a) & IFA_F_PERMANENT) != 0;
+        });
+        // The default route the kernel prefers through this interface: the lowest metric.
+        std::uint32_t best = 0;
+        bool found = false;
+        ForEach<rtnl_route>(routes.get(), [&](rtnl_route* r) {
+            if (!IsIpv4Default(r))
+                return;
+            rtnl_nexthop* nh = NexthopThrough(r, f.index);
+            if (nh == nullptr)
+                return;
+            const std::string gw = Ipv4Text(rtnl_route_nh_get_gateway(nh));
+            const std::uint32_t metric = rtnl_route_get_priority(r);
+            if (gw.empty() || (found && metric >= best))
+                return;
+            found = true;
+            best = metric;
+            f.gateway = gw;
+        });
+    }
+    return true;
+}
+
+int InterfaceIndex(const std::string& name) {
+    Socket sock = Connect();
+    if (!sock || name.empty())
+        return 0;
+    rtnl_link* raw = nullptr;
+    if (rtnl_link_get_kernel(sock.get(), 0, name.c_str(), &raw) != 0)
+        return 0;
+    Link link(raw);
+    return rtnl_link_get_ifindex(link.get());
+}
+
+bool FlushIpv4(const std::string& name) {
+    Socket sock = Connect();
+    const int index = InterfaceIndex(name);
+    if (!sock || index == 0)
+        return false;
+    Cache addrs = MakeCache(sock.get(), rtnl_addr_alloc_cache);
+    Cache routes = MakeCache(sock.get(), RouteCache);
+    if (!addrs || !routes)
+        return false;
+    bool ok = true;
+    ForEach<rtnl_route>(routes.get(), [&](rtnl_route* r) {
+        if (IsIpv4Default(r) && NexthopThrough(r, index) != nullptr) {
+            const int err = rtnl_route_delete(sock.get(), r, 0);
+            ok = ok && (err == 0 || err == -NLE_OBJ_NOTFOUND);
+        }
+    });
+    ForEach<rtnl_addr>(addrs.get(), [&](rtnl_addr* a) {
+        if (rtnl_addr_get_ifindex(a) == index && rtnl_addr_get_family(a) == AF_INET) {
+            // Removing a primary address can take its secondaries with it.
+            const int err = rtnl_addr_delete(sock.get(), a, 0);
+            ok = ok && (err == 0 || err == -NLE_NOADDR || err == -NLE_OBJ_NOTFOUND);
+        }
+    });
+    return ok;
+}
+
+bool SetLinkUp(const std::string& name, bool up) {
+    Socket sock = Connect();
+    if (!sock || name.empty())
+        return false;
+    rtnl_link* raw = nullptr;
+    if (rtnl_link_get_kernel(sock.get(), 0, name.c_str(), &raw) != 0)
+        return false;
+    Link current(raw);
+    Link change(rtnl_link_alloc());
+    if (!change)
+        return false;
+    if (up)
+        rtnl_link_set_flags(change.get(), IFF_UP);
+    else
+        rtnl_link_unset_flags(change.get(), IFF_UP);
+    return rtnl_link_change(sock.get(), current.get(), change.get(), 0) == 0;
+}
+
+} // namespace quvo::hostnet

@@ -1,0 +1,24 @@
+// Test entry: the waits pump events and NetworkManager is spoken to over D-Bus, both of
+// which want an application object. Every DHCP client a test starts gets the lab's scripts,
+// which never write the machine's resolv.conf, and keeps its files in a folder of this run.
+#include <QCoreApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/quvo-adapter-tests-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return 1;
+    const std::string stateDir = std::string(pattern) + "/state";
+    setenv("QUVO_DHCP_STATE_DIR", stateDir.c_str(), 1);
+    setenv("QUVO_DHCLIENT_SCRIPT", QUVO_LAB_DHCLIENT_SCRIPT, 1);
+    setenv("QUVO_UDHCPC_SCRIPT", QUVO_TEST_UDHCPC_SCRIPT, 1);
+
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::filesystem::remove_all(pattern);
+    return result;
+}
