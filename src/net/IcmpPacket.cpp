@@ -112,8 +112,8 @@ Message ParseIcmp(std::span<const std::uint8_t> icmp) {
 }
 
 Verdict Judge(const Message& message, std::uint32_t source, const Expected& expected) {
-    const bool ours = message.identifier == expected.identifier &&
-                      message.sequence == expected.sequence;
+    const bool ours =
+        message.identifier == expected.identifier && message.sequence == expected.sequence;
     if (message.kind == Kind::EchoReply && ours && source == expected.target) {
         return Verdict::Answered;
     }

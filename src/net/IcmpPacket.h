@@ -9,8 +9,8 @@
 
 namespace quvo::icmp {
 
-inline constexpr std::size_t kHeaderSize = 8;    // type, code, checksum, identifier, sequence
-inline constexpr std::size_t kMinIpHeader = 20;  // an IPv4 header without options
+inline constexpr std::size_t kHeaderSize = 8;   // type, code, checksum, identifier, sequence
+inline constexpr std::size_t kMinIpHeader = 20; // an IPv4 header without options
 inline constexpr std::uint8_t kEchoReply = 0;
 inline constexpr std::uint8_t kDestinationUnreachable = 3;
 inline constexpr std::uint8_t kEchoRequest = 8;
@@ -52,8 +52,8 @@ Message ParseIcmp(std::span<const std::uint8_t> icmp);
 // The parts of an IPv4 datagram that carries ICMP, as a raw socket receives it.
 struct Ipv4Icmp {
     bool ok = false;
-    std::uint32_t source = 0;      // network order
-    std::uint32_t destination = 0; // network order
+    std::uint32_t source = 0;              // network order
+    std::uint32_t destination = 0;         // network order
     std::span<const std::uint8_t> payload; // the ICMP message, cut to the datagram's length
 };
 
