@@ -1,0 +1,5 @@
+target_sources(quvo PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/router/CommandUrl.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/router/RouterCommands.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/router/RouterRequests.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/router/SysInfo.cpp)

@@ -1,0 +1,129 @@
+#include "router/RouterRequests.h"
+
+#include "base/FindNoCase.h"
+#include "base/WaitPumping.h"
+#include "state/ErrorCode.h"
+#include "state/WizardState.h"
+
+#include <array>
+#include <string>
+
+namespace quvo {
+namespace {
+
+constexpr const char* kUser = "admin";
+constexpr const char* kLoginPage = "%s/quvo.htm?rc=&rf=0004";
+constexpr std::uint32_t kProbeWaitMs = 1000;
+constexpr std::uint32_t kLoginWaitMs = 1300;
+constexpr std::uint32_t kWanDetectWaitMs = 1500;
+constexpr std::uint32_t kPageWaitMs = 1000;
+
+// The request each area of the wizard has under way; empty between requests.
+std::array<THTTPCThread*, 4> slots{};
+
+ReplyBuffer loginReply{};
+ReplyBuffer wanDetectReply{};
+
+void Fail(bool WizardState::*flag, std::int32_t code) {
+    WizardState& s = wizardState();
+    s.*flag = true;
+    s.errorCode = code;
+}
+
+} // namespace
+
+bool RunRouterRequest(RequestSlot slot, std::string_view url, std::string_view password,
+                      std::uint32_t waitMs, ReplyBuffer* reply) {
+    THTTPCThread*& held = slots[static_cast<std::size_t>(slot)];
+    if (held != nullptr) {
+        held->Stop();
+        held = nullptr;
+    }
+    THTTPCThread* request = THTTPCThread::Create();
+    held = request;
+    request->Resume();
+    request->StartGet(std::string(url).c_str(), kUser, std::string(password).c_str());
+    WaitPumping(waitMs);
+    // A handler that ran during the wait may have started another request in this slot,
+    // which stopped ours: then ours is gone and counts as failed.
+    if (held != request)
+        return false;
+    const bool succeeded = request->Succeeded();
+    if (succeeded && reply != nullptr) {
+        std::uint16_t length = 0;
+        request->CopyReply(*reply, length);
+    }
+    request->Stop();
+    held = nullptr;
+    return succeeded;
+}
+
+bool ProbeRouterHttp(std::string_view baseUrl, std::string_view password) {
+    if (RunRouterRequest(RequestSlot::InstallProbe, baseUrl, password, kProbeWaitMs))
+        return true;
+    Fail(&WizardState::installStepFailed, kErrWrongPassword);
+    return false;
+}
+
+bool CheckRouterLogin(std::string_view baseUrl, std::string_view password) {
+    const CommandUrl url(kLoginPage, baseUrl);
+    loginReply[0] = '\0';
+    if (!RunRouterRequest(RequestSlot::InstallProbe, url.text(), password, kLoginWaitMs,
+                          &loginReply)) {
+        Fail(&WizardState::installStepFailed, kErrLoginNoAnswer);
+        return false;
+    }
+    if (FindNoCase(loginReply.data(), ",0000")) {
+        Fail(&WizardState::installStepFailed, kErrWanDown);
+        return false;
+    }
+    return true;
+}
+
+DetectedWanType DetectedWanTypeOf(const char* reply) {
+    if (FindNoCase(reply, "-1,000"))
+        return DetectedWanType::NotDetected;
+    if (FindNoCase(reply, "2,000"))
+        return DetectedWanType::Pppoe;
+    if (FindNoCase(reply, "1,000"))
+        return DetectedWanType::Dynamic;
+    return DetectedWanType::NoReading;
+}
+
+DetectedWanType ReadDetectedWanType() {
+    const WizardState& s = wizardState();
+    const CommandUrl url(kLoginPage, s.routerUrl.view());
+    wanDetectReply[0] = '\0';
+    if (!RunRouterRequest(RequestSlot::WanDetect, url.text(), s.adminPassword.view(),
+                          kWanDetectWaitMs, &wanDetectReply))
+        return DetectedWanType::NoReading;
+    return DetectedWanTypeOf(wanDetectReply.data());
+}
+
+bool SendRouterCommand(const CommandUrl& url, std::string_view password, std::uint32_t waitMs) {
+    // A command is never cut: one that does not fit is not sent at all.
+    if (url.fits() &&
+        RunRouterRequest(RequestSlot::Settings, url.text(), password, waitMs))
+        return true;
+    Fail(&WizardState::internetStepFailed, kErrRouterNoAnswer);
+    return false;
+}
+
+bool FetchRouterPage(std::string_view url, std::string_view password, ReplyBuffer& out) {
+    out[0] = '\0';
+    if (RunRouterRequest(RequestSlot::Settings, url, password, kPageWaitMs, &out))
+        return true;
+    out[0] = '\0';
+    Fail(&WizardState::internetStepFailed, kErrRouterNoAnswer);
+    return false;
+}
+
+const char* LoginReply() {
+    return loginReply.data();
+}
+
+const char* WanDetectReply() {
+    return wanDetectReply.data();
+}
+
+} // namespace quvo
