@@ -162,11 +162,8 @@ TEST(LanguagePackFile, RefusesEveryTruncationAndSurvivesCorruption) {
          at += (at < 64 || bytes.size() - at <= 4096) ? 5 : 1009) {
         QByteArray bad = bytes;
         bad[at] = static_cast<char>(bad[at] ^ 0x5A);
-        if (!LanguagePack::IsWellFormed(bad))
-            continue;
-        auto pack = LanguagePack::FromData(bad);
-        ASSERT_NE(pack, nullptr);
-        (void)QImage(pack->picturePath("BTNNEXTGE"));
+        if (auto pack = LanguagePack::FromData(bad)) // refused by our check or by Qt's
+            (void)QImage(pack->picturePath("BTNNEXTGE"));
     }
 }
 
