@@ -1,6 +1,8 @@
 // Helpers shared by the profile and proxy tests.
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +59,23 @@ const std::string& PrivateBusAddress() {
 
 void SetPrivateBusAddress(std::string address) {
     g_busAddress = std::move(address);
+}
+
+void ExpectEntries(const CMyRas& ras, const ExpectedEntries& want) {
+    ASSERT_EQ(ras.EntryCount(), want.names.size());
+    for (std::size_t i = 0; i < want.names.size(); ++i)
+        EXPECT_EQ(ras.EntryName(i), want.names[i]);
+
+    CMyRas::UserName user;
+    CMyRas::ServiceName service;
+    EXPECT_TRUE(ras.FindPppoeEntry(user, &service));
+    EXPECT_EQ(user, want.pppoeUser);
+    EXPECT_EQ(service, want.pppoeService);
+    EXPECT_TRUE(ras.FindPptpEntry(user));
+    EXPECT_EQ(user, want.pptpUser);
+    EXPECT_TRUE(ras.FindL2tpEntry(user, &service));
+    EXPECT_EQ(user, want.l2tpUser);
+    EXPECT_EQ(service, want.l2tpServer);
 }
 
 } // namespace quvo::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/FixedText.h"
+#include "host/MyRas.h"
 
 #include <QTemporaryDir>
 #include <map>
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quvo::test {
 
@@ -43,6 +45,18 @@ private:
 
 // The address of the private bus that the tests use as the system bus; empty when no
 // dbus-daemon could be started (then the system bus of the tests is unreachable).
+// What a reader should have found: its entries in order and the first match of each look-up.
+struct ExpectedEntries {
+    std::vector<std::string> names;
+    const char* pppoeUser;
+    const char* pppoeService;
+    const char* pptpUser;
+    const char* l2tpUser;
+    const char* l2tpServer;
+};
+// Checks a loaded reader's entries and its PPPoE, PPTP and L2TP look-ups.
+void ExpectEntries(const CMyRas& ras, const ExpectedEntries& want);
+
 const std::string& PrivateBusAddress();
 void SetPrivateBusAddress(std::string address); // once, by main
 

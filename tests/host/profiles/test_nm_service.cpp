@@ -184,21 +184,8 @@ TEST_F(NmService, ProfilesAreOrderedByFileNameThenThoseInMemory) {
 
     CMyRas ras;
     ASSERT_TRUE(ras.LoadEntries());
-    const std::vector<std::string> expected = {path(4), path(2), path(1), path(3), path(10)};
-    ASSERT_EQ(ras.EntryCount(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(ras.EntryName(i), expected[i]);
-
-    CMyRas::UserName user;
-    CMyRas::ServiceName service;
-    EXPECT_TRUE(ras.FindPppoeEntry(user, &service));
-    EXPECT_EQ(user, "nm-user");
-    EXPECT_EQ(service, "NM-Service");
-    EXPECT_TRUE(ras.FindPptpEntry(user));
-    EXPECT_EQ(user, "pptp-nm");
-    EXPECT_TRUE(ras.FindL2tpEntry(user, &service));
-    EXPECT_EQ(user, "l2tp-nm");
-    EXPECT_EQ(service, "l2tp.nm.example");
+    test::ExpectEntries(ras, {{path(4), path(2), path(1), path(3), path(10)}, "nm-user",
+                              "NM-Service", "pptp-nm", "l2tp-nm", "l2tp.nm.example"});
     EXPECT_TRUE(ras.HasVpnEntry(5));
 
     // Only settings were asked for: never the secrets.

@@ -52,23 +52,11 @@ TEST_F(Profiles, ClassifiesProfilesAndTheFirstMatchWins) {
     ASSERT_TRUE(ras.LoadEntries());
     // The wired and the wireless profile are no dial-up entries; the OpenVPN one is an entry
     // that no look-up matches.
-    const std::vector<std::string_view> expected = {
-        "corp-openvpn.nmconnection", "dsl-home.nmconnection", "dsl-second.nmconnection",
-        "office-l2tp.nmconnection", "office-pptp.nmconnection"};
-    ASSERT_EQ(ras.EntryCount(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(ras.EntryName(i), expected[i]);
-
-    CMyRas::UserName user;
-    CMyRas::ServiceName service;
-    EXPECT_TRUE(ras.FindPppoeEntry(user, &service));
-    EXPECT_EQ(user, "home@isp.example");
-    EXPECT_EQ(service, "ISP-Broadband");
-    EXPECT_TRUE(ras.FindPptpEntry(user));
-    EXPECT_EQ(user, "pptp-user");
-    EXPECT_TRUE(ras.FindL2tpEntry(user, &service));
-    EXPECT_EQ(user, "l2tp-user");
-    EXPECT_EQ(service, "l2tp.office.example");
+    test::ExpectEntries(ras, {{"corp-openvpn.nmconnection", "dsl-home.nmconnection",
+                               "dsl-second.nmconnection", "office-l2tp.nmconnection",
+                               "office-pptp.nmconnection"},
+                              "home@isp.example", "ISP-Broadband", "pptp-user", "l2tp-user",
+                              "l2tp.office.example"});
 
     for (const auto& [wanType, found] : std::vector<std::pair<int, bool>>{{4, true},
                                                                           {5, true},
