@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""Runs one scenario of scenarios.py with the real wizard in its own lab.
+
+  run_scenario.py ID --program PATH --routersim PATH --workdir DIR
+
+Builds the lab "p<ID>" (lab/quvo-lab run: up, the inner run in the PC namespace, always
+down) and runs the scenario there on its own X screen and buses. Exits 0 when every step and
+the request log are as expected, 1 otherwise (after printing what was heard, the request log
+and the program's output), and 77 when it cannot run here (not root, a tool missing)."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+LAB = os.path.join(SOURCE, "lab", "quvo-lab")
+SKIP = 77
+
+
+def skip_reason():
+    if os.geteuid() != 0:
+        return "the lab needs root"
+    for tool in ("Xvfb", "xdotool", "dbus-daemon", "dbus-send", "import"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed"
+    if not os.access("/usr/libexec/at-spi-bus-launcher", os.X_OK):
+        return "at-spi2-core is not installed"
+    try:
+        import pyatspi  # noqa: F401
+        import Xlib  # noqa: F401
+    except ImportError as e:
+        return f"python3-pyatspi and python3-xlib are needed ({e})"
+    return None
+
+
+def outer(args, scenario):
+    reason = skip_reason()
+    if reason:
+        print(f"SKIP: {reason}")
+        return SKIP
+    name = "p" + scenario.id
+    subprocess.run([LAB, "down", name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    command = [LAB, "run", name, "--pc", scenario.pc, "--routersim", args.routersim,
+               *scenario.lab_args]
+    for a in scenario.sim:
+        command += ["--sim-arg", a]
+    command += ["--", sys.executable, os.path.abspath(__file__), scenario.id, "--inside",
+                "--program", args.program, "--routersim", args.routersim,
+                "--workdir", os.path.abspath(args.workdir)]
+    return subprocess.run(command).returncode
+
+
+def check_requests(scenario, got):
+    if scenario.requests is not None:
+        lines = [r.line() for r in got]
+        if lines != scenario.requests:
+            raise Failure(f"the router got {lines}, expected {scenario.requests}")
+    if scenario.passwords is not None:
+        passwords = [r.password() for r in got if r.kind == "http"]
+        if passwords != scenario.passwords:
+            raise Failure(f"the requests carried passwords {passwords}, "
+                          f"expected {scenario.passwords}")
+
+
+def report(session, step_index, scenario):
+    print(f"\n--- scenario {scenario.id}: {scenario.what}")
+    for i, step in enumerate(scenario.steps):
+        mark = "FAILED" if i == step_index else ("ok" if i < step_index else "")
+        print(f"  {i + 1:2}. {step!r} {mark}")
+    print("--- heard (showing controls):")
+    for node in session.showing():
+        print("  ", node)
+    print("--- request log:")
+    for r in session.requests():
+        print("  ", r, "" if r.kind == "udp" else f"password={r.password()!r}")
+    print("--- program output:")
+    print(session.program_output()[-4000:])
+    shot = os.path.join(session.workdir, "failure.png")
+    session.screenshot(shot)
+    print(f"--- screenshot: {shot}")
+
+
+def inner(args, scenario):
+    workdir = os.path.join(os.path.abspath(args.workdir), scenario.id)
+    shutil.rmtree(workdir, ignore_errors=True)
+    session = Session(args.program, SOURCE, workdir, "p" + scenario.id, scenario.lang)
+    step_index = -1
+    try:
+        session.start()
+        for step_index, step in enumerate(scenario.steps):
+            step(session)
+        step_index = len(scenario.steps)
+        check_requests(scenario, session.requests())
+        print(f"scenario {scenario.id} passed: {scenario.what}")
+        return 0
+    except Exception as e:
+        print(f"FAIL: {e}" if isinstance(e, Failure) else traceback.format_exc())
+        try:
+            report(session, step_index, scenario)
+        except Exception:
+            traceback.print_exc()
+        return 1
+    finally:
+        session.stop()
+
+
+if __name__ == "__main__":
+    sys.path.insert(0, HERE)
+    from scenarios import by_id
+    from wizard_run import Failure, Session
+
+    p = argparse.ArgumentParser()
+    p.add_argument("id")
+    p.add_argument("--program", required=True)
+    p.add_argument("--routersim", required=True)
+    p.add_argument("--workdir", required=True)
+    p.add_argument("--inside", action="store_true")
+    a = p.parse_args()
+    sc = by_id(a.id)
+    sys.exit(inner(a, sc) if a.inside else outer(a, sc))

@@ -1,0 +1,349 @@
+"""Runs the built wizard as a user meets it and reads what a screen reader hears.
+
+A Session lives inside the PC namespace of a lab. It starts a virtual X screen (Xvfb), a
+private D-Bus session bus with the accessibility bus on it, and the wizard; it clicks and
+types with real X input (xdotool), presses controls through their accessibility action
+where a click cannot reach, and reads the accessible names of the controls that are showing
+and the router simulator's request log. Everything it starts it stops again, by process
+group, in stop().
+"""
+
+import base64
+import json
+import os
+import re
+import signal
+import subprocess
+import time
+
+LANG_SUFFIX = {"": "EN", "-FR": "FR", "-GE": "GE", "-IT": "IT", "-SP": "SP"}
+
+
+class Failure(Exception):
+    """A scenario's expectation that did not hold."""
+
+
+class Texts:
+    """The language pack's texts, by picture name, as the wizard gives them to screen readers
+    (the slots of a picture joined, runs of blanks made one space)."""
+
+    def __init__(self, lang_dir, suffix):
+        with open(os.path.join(lang_dir, suffix + ".json"), encoding="utf-8") as f:
+            self._texts = json.load(f)
+
+    def slots(self, name):
+        text = self._texts[name]
+        return text if isinstance(text, list) else [text]
+
+    def __getitem__(self, name):
+        return " ".join(" ".join(self.slots(name)).split())
+
+
+class Node:
+    """One showing control: its role, accessible name, states and place on the screen."""
+
+    def __init__(self, acc, role, name, enabled, extents, depth):
+        self.acc, self.role, self.name, self.enabled = acc, role, name, enabled
+        self.x, self.y, self.width, self.height = extents
+        self.depth = depth
+
+    def centre(self):
+        return self.x + self.width // 2, self.y + self.height // 2
+
+    def __repr__(self):
+        state = "" if self.enabled else " (disabled)"
+        return f"{'  ' * self.depth}{self.role} {self.name!r}{state}"
+
+
+class Request:
+    """One record of the simulator's request log."""
+
+    def __init__(self, when, kind, peer, payload):
+        self.when, self.kind, self.peer, self.payload = when, kind, peer, payload
+
+    def line(self):
+        """udp: the datagram; http: the request line."""
+        if self.kind == "udp":
+            return self.payload.decode("latin-1")
+        return self.payload.split(b"\r\n", 1)[0].decode("latin-1")
+
+    def password(self):
+        """The password of the request's Basic authorization, None without one."""
+        m = re.search(rb"\r\nAuthorization: Basic ([A-Za-z0-9+/=]+)\r\n", self.payload)
+        if not m:
+            return None
+        user, _, password = base64.b64decode(m.group(1)).decode("latin-1").partition(":")
+        return password if user == "admin" else None
+
+    def __repr__(self):
+        return f"{self.when:.3f} {self.kind} {self.peer} {self.line()!r}"
+
+
+def read_request_log(path):
+    records = []
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return records
+    at = 0
+    while at < len(data):
+        end = data.index(b"\n", at)
+        when, kind, peer, length = data[at:end].decode().split(" ")
+        start = end + 1
+        payload = data[start:start + int(length)]
+        records.append(Request(float(when), kind, peer, payload))
+        at = start + int(length) + 1
+    return records
+
+
+def wait_until(what, predicate, timeout, interval=0.1):
+    """Polls predicate until it returns a true value, which is returned; Failure after
+    timeout seconds, naming what was waited for."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"not within {timeout:g} s: {what}")
+        time.sleep(interval)
+
+
+class Session:
+    """The wizard on its own screen and buses, in the lab named `lab`."""
+
+    def __init__(self, program, source_dir, workdir, lab, lang_switch=""):
+        self.program, self.source_dir, self.workdir = program, source_dir, workdir
+        self.lab, self.lang_switch = lab, lang_switch
+        self.texts = Texts(os.path.join(source_dir, "lang"), LANG_SUFFIX[lang_switch])
+        self.env = None
+        self.wizard = None
+        self._started = []  # (name, Popen), stopped in reverse order
+        self._app = None
+
+    # --- start and stop -------------------------------------------------------------
+
+    def start(self):
+        os.makedirs(self.workdir, exist_ok=True)
+        runtime = os.path.join(self.workdir, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        for sub in ("dhcp", "profiles"):
+            os.makedirs(os.path.join(self.workdir, sub), exist_ok=True)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("http_proxy", "HTTP_PROXY", "https_proxy", "no_proxy")}
+        env.update({
+            "XDG_RUNTIME_DIR": runtime,
+            # The repair must use the lab's own DHCP client script, and never reach the
+            # machine's NetworkManager: no system bus at all.
+            "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(runtime, "no-system-bus"),
+            "QUVO_DHCP_CLIENT": "dhclient",
+            "QUVO_DHCLIENT_SCRIPT": os.path.join(self.source_dir, "lab", "dhclient-script"),
+            "QUVO_DHCP_STATE_DIR": os.path.join(self.workdir, "dhcp"),
+            "QUVO_PROFILES_DIR": os.path.join(self.workdir, "profiles"),
+            "GSETTINGS_BACKEND": "memory",
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        })
+        self.env = env
+        self._start_display()
+        self._start_buses()
+        os.environ.update({k: env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                                               "XDG_RUNTIME_DIR")})
+        self._log = open(os.path.join(self.workdir, "program.log"), "wb")
+        args = [self.program] + ([self.lang_switch] if self.lang_switch else [])
+        self.wizard = self._spawn("wizard", args, stdout=self._log, stderr=subprocess.STDOUT)
+        wait_until("the wizard's window is heard", lambda: self.find(self.texts["IDP1MSG"]),
+                   20)
+
+    def _spawn(self, name, args, **kw):
+        p = subprocess.Popen(args, env=self.env, start_new_session=True, **kw)
+        self._started.append((name, p))
+        return p
+
+    def _start_display(self):
+        read, write = os.pipe()
+        with open(os.path.join(self.workdir, "xvfb.log"), "wb") as log:
+            self._spawn("Xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                 "1024x768x24", "-nolisten", "tcp", "-noreset"],
+                        pass_fds=(write,), stdout=log, stderr=log)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start (see xvfb.log)")
+        self.env["DISPLAY"] = ":" + number
+
+    def _start_buses(self):
+        bus = os.path.join(self.env["XDG_RUNTIME_DIR"], "session-bus")
+        self._spawn("dbus-daemon", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                    "--address=unix:path=" + bus],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
+        wait_until("the session bus", lambda: os.path.exists(bus), 10, 0.02)
+        with open(os.path.join(self.workdir, "at-spi.log"), "wb") as log:
+            self._spawn("at-spi-bus-launcher",
+                        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                        stdout=log, stderr=log)
+
+        def a11y_bus_up():
+            r = subprocess.run(["dbus-send", "--session", "--print-reply",
+                                "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                "org.a11y.Bus.GetAddress"], env=self.env,
+                               capture_output=True)
+            return r.returncode == 0
+
+        wait_until("the accessibility bus", a11y_bus_up, 10)
+
+    def stop(self):
+        """Stops everything this session started, newest first."""
+        for name, p in reversed(self._started):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    p.wait(3)
+                except subprocess.TimeoutExpired:
+                    os.killpg(p.pid, signal.SIGKILL)
+                    p.wait()
+        self._started.clear()
+
+    # --- what a screen reader hears ---------------------------------------------------
+
+    def _application(self):
+        # Imported only now: the accessibility library reads the display and the session
+        # bus from the environment when it starts.
+        import pyatspi
+        from gi.repository import Atspi
+
+        if self._app is not None:
+            try:
+                if self._app.name:
+                    return self._app
+            except Exception:
+                self._app = None
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == "quvo-setup":
+                Atspi.Accessible.set_cache_mask(app, Atspi.Cache.NONE)
+                self._app = app
+                return app
+        return None
+
+    def showing(self):
+        """Every showing control of the wizard's windows, in tree order."""
+        import pyatspi
+
+        app = self._application()
+        nodes = []
+        if app is None:
+            return nodes
+
+        def walk(acc, depth):
+            try:
+                states = acc.getState()
+                if not states.contains(pyatspi.STATE_SHOWING):
+                    return
+                e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                nodes.append(Node(acc, acc.getRoleName(), acc.name or "",
+                                  states.contains(pyatspi.STATE_ENABLED),
+                                  (e.x, e.y, e.width, e.height), depth))
+                for i in range(acc.childCount):
+                    walk(acc.getChildAtIndex(i), depth + 1)
+            except Exception:
+                return  # a control that went away while being read
+
+        try:
+            app.clearCache()
+            for i in range(app.childCount):
+                walk(app.getChildAtIndex(i), 0)
+        except Exception:
+            return []
+        return nodes
+
+    def heard(self):
+        """The names of the showing controls that have one."""
+        return [n.name for n in self.showing() if n.name]
+
+    def find(self, name, role=None):
+        """The showing control with exactly this name (and role), or None."""
+        for n in self.showing():
+            if n.name == name and (role is None or n.role == role):
+                return n
+        return None
+
+    def wait_for(self, name, role=None, timeout=15):
+        return wait_until(f"{role or 'a control'} named {name!r} is showing",
+                          lambda: self.find(name, role), timeout)
+
+    # --- input -------------------------------------------------------------------------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True)
+
+    def click(self, name, role=None, timeout=15):
+        """Moves the mouse onto the named control and clicks it."""
+        node = self.wait_for(name, role, timeout)
+        x, y = node.centre()
+        self.click_at(x, y)
+        return node
+
+    def click_at(self, x, y):
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+        # Far apart in time from any next click, so that two clicks never make a double
+        # click by accident.
+        time.sleep(0.6)
+
+    def press(self, name, role=None, timeout=15):
+        """Presses the named control through its accessibility action."""
+        node = self.wait_for(name, role, timeout)
+        node.acc.queryAction().doAction(0)
+        return node
+
+    def type_text(self, text):
+        """Types into the control under the mouse, key by key."""
+        self.xdotool("type", "--delay", "30", text)
+
+    def close_window(self, title="Parvex Installation CD"):
+        """Asks the window to close as a window manager's close does (WM_DELETE_WINDOW)."""
+        from Xlib import X, display, protocol
+        d = display.Display(self.env["DISPLAY"])
+        try:
+            wm_protocols = d.intern_atom("WM_PROTOCOLS")
+            delete = d.intern_atom("WM_DELETE_WINDOW")
+            target = None
+            for w in d.screen().root.query_tree().children:
+                if (w.get_wm_name() == title and
+                        w.get_attributes().map_state == X.IsViewable):
+                    target = w
+            if target is None:
+                raise Failure(f"no window titled {title!r} to close")
+            event = protocol.event.ClientMessage(window=target, client_type=wm_protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            target.send_event(event, event_mask=X.NoEventMask)
+            d.flush()
+        finally:
+            d.close()
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    # --- the lab -----------------------------------------------------------------------
+
+    def lab_tool(self, *args):
+        subprocess.run([os.path.join(self.source_dir, "lab", "quvo-lab"), *args], check=True,
+                       stdout=subprocess.DEVNULL)
+
+    def requests(self):
+        return read_request_log(f"/run/quvo-lab/{self.lab}/requests.log")
+
+    def program_output(self):
+        try:
+            with open(os.path.join(self.workdir, "program.log"), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return ""
