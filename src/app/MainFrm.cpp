@@ -5,6 +5,7 @@
 #include "app/dialogs/ProxyDlg.h"
 #include "app/resources/LanguagePack.h"
 #include "app/resources/LocalizedBitmaps.h"
+#include "base/RunStop.h"
 #include "steps/InstallSteps.h"
 #include "ui/Window.h"
 #include "ui_MainForm.h"
@@ -26,6 +27,7 @@ const char* const kCaption = "Parvex Installation CD";
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::MainForm) {
+    ResetRunStop();
     ui_->setupUi(this);
     setFixedSize(720, 480);
     forms().MainForm = this;
@@ -163,6 +165,9 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // A step may be under way below this event (its waits pump events): it ends at its next
+    // check and sends nothing more.
+    StopRun();
     FormClose();
     QWidget::closeEvent(event);
 }

@@ -10,6 +10,8 @@
 #include "ui/Shape.h"
 #include "ui_MainForm.h"
 
+#include <algorithm>
+
 namespace quvo {
 namespace {
 
@@ -28,6 +30,14 @@ void ProgressBar::Start() {
 void ProgressBar::SetFraction(double fraction) {
     fraction = std::clamp(fraction, 0.0, 1.0);
     fill_->resize(static_cast<int>(outline_->width() * fraction), fill_->height());
+}
+
+int ProgressBar::FullWidth() const {
+    return outline_->width();
+}
+
+void ProgressBar::SetWidth(int width) {
+    fill_->resize(std::clamp(width, 0, outline_->width()), fill_->height());
 }
 
 void ProgressBar::Hide() {

@@ -43,6 +43,11 @@ public:
     void Start();
     // Sets the fill to a fraction (0 to 1) of the outline's width.
     void SetFraction(double fraction);
+    // The outline's width: the bar's full length in pixels.
+    int FullWidth() const;
+    // Sets the fill's width in pixels (cut to 0 .. FullWidth()). Steps compute their widths
+    // from FullWidth() in integer arithmetic, so each lands on the exact pixel.
+    void SetWidth(int width);
     void Hide();
 
 private:

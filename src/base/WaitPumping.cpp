@@ -1,5 +1,7 @@
 #include "base/WaitPumping.h"
 
+#include "base/RunStop.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <chrono>
@@ -26,7 +28,7 @@ std::uint32_t WaitPumping(std::uint32_t ms) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(milliseconds(1));
         passed = steady_clock::now() - start;
-    } while (passed < milliseconds(ms));
+    } while (passed < milliseconds(ms) && !(pump && RunStopped()));
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(passed).count());
 }
 

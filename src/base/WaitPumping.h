@@ -11,7 +11,8 @@ std::uint32_t TickCount();
 // Processes all pending events, sleeps 1 ms, and repeats until at least `ms` milliseconds
 // have passed on the steady clock. Events are
 // processed at least once, also for 0 ms. Off the GUI thread it only sleeps. Returns the
-// milliseconds that passed.
+// milliseconds that passed. On the GUI thread it returns early once the run has stopped
+// (base/RunStop.h), so a closed window is not held open by the rest of a step's waits.
 std::uint32_t WaitPumping(std::uint32_t ms);
 
 } // namespace quvo

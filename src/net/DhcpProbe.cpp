@@ -45,8 +45,9 @@ bool CUDPListener::Open(std::uint16_t port) {
     sock_ = udp::CreateSocket();
     if (sock_ == udp::kNoSocket)
         return false;
-    if (!udp::EnableOption(sock_, SO_REUSEADDR) || !udp::BindPort(sock_, port) ||
-        !udp::EnableOption(sock_, SO_BROADCAST)) {
+    if (!udp::EnableOption(sock_, SO_REUSEADDR) ||
+        (!interfaceName_.empty() && !udp::TieToInterface(sock_, interfaceName_)) ||
+        !udp::BindPort(sock_, port) || !udp::EnableOption(sock_, SO_BROADCAST)) {
         Close();
         return false;
     }
@@ -54,10 +55,9 @@ bool CUDPListener::Open(std::uint16_t port) {
 }
 
 bool CUDPListener::Receive() {
-    ProcessPendingEventsOnce();
     // The buffer is not cleared first: only the arrival counts, never the content.
-    return udp::ReceiveOne(sock_, receiveBuffer_.data(), receiveBuffer_.size(), kReceiveWaitMs,
-                           from_) >= 1;
+    return ReceivePumping(sock_, receiveBuffer_.data(), receiveBuffer_.size(), kReceiveWaitMs,
+                          from_) >= 1;
 }
 
 void CUDPListener::Close() {
@@ -68,6 +68,7 @@ bool ProbeDhcpServer(const std::string& interfaceName) {
     // The listener opens first, so that an early answer is not lost. A listener that did not
     // open simply hears nothing.
     CUDPListener listener;
+    listener.SetInterface(interfaceName);
     listener.Open(kClientPort);
     bool answered = false;
     {

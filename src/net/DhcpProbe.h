@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <netinet/in.h>
 #include <string>
+#include <utility>
 
 namespace quvo {
 
@@ -29,8 +30,12 @@ public:
     CUDPListener(const CUDPListener&) = delete;
     CUDPListener& operator=(const CUDPListener&) = delete;
 
-    // True when a socket is bound to the port on all local addresses and may receive
-    // broadcasts. The port may be shared with other sockets that allow it (SO_REUSEADDR).
+    // The adapter whose traffic counts; without one any interface's does. A name that does
+    // not fit an interface name makes Open fail.
+    void SetInterface(std::string name) { interfaceName_ = std::move(name); }
+    // True when a socket is bound to the port on all local addresses, tied to the adapter
+    // (if one is set) and may receive broadcasts. The port may be shared with other sockets
+    // that allow it (SO_REUSEADDR).
     bool Open(std::uint16_t port);
     // True when a datagram of at least one byte arrived within 2 s.
     bool Receive();
@@ -42,10 +47,12 @@ private:
     std::array<std::uint8_t, kBufferSize> receiveBuffer_{};
     udp::SocketHandle sock_ = udp::kNoSocket;
     sockaddr_in from_{};
+    std::string interfaceName_;
 };
 
-// Broadcasts one DHCPDISCOVER by the adapter named interfaceName and listens on port 68 for
-// 2 s. True when any datagram of at least one byte arrived there.
-bool ProbeDhcpServer(const std::string& interfaceName = udp::FirstNetworkInterface());
+// Broadcasts one DHCPDISCOVER by the adapter named interfaceName and listens on port 68 of
+// that adapter for 2 s. True when any datagram of at least one byte arrived there; DHCP
+// traffic on another interface does not count.
+bool ProbeDhcpServer(const std::string& interfaceName);
 
 } // namespace quvo

@@ -1,8 +1,12 @@
 #include "net/UDPClient.h"
 
+#include "base/RunStop.h"
+
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 
@@ -12,6 +16,26 @@ void ProcessPendingEventsOnce() {
     const auto* app = QCoreApplication::instance();
     if (app != nullptr && QThread::currentThread() == app->thread())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+long ReceivePumping(udp::SocketHandle sock, void* buffer, std::size_t size, int timeoutMs,
+                    sockaddr_in& from) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kSliceMs = 10;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        ProcessPendingEventsOnce();
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || RunStopped())
+            return -1;
+        const long n = udp::ReceiveOne(sock, buffer, size,
+                                       static_cast<int>(std::min<long long>(left, kSliceMs)), from);
+        if (n >= 0)
+            return n;
+        if (sock == udp::kNoSocket)
+            return -1;
+    }
 }
 
 CUDPClient::CUDPClient() : destinationText_("255.255.255.255") {}
@@ -70,9 +94,8 @@ bool CUDPClient::Send(unsigned count) {
 
 bool CUDPClient::Receive() {
     receiveBuffer_.fill(0);
-    ProcessPendingEventsOnce();
     const long n =
-        udp::ReceiveOne(sock_, receiveBuffer_.data(), receiveBuffer_.size(), kReceiveWaitMs, from_);
+        ReceivePumping(sock_, receiveBuffer_.data(), receiveBuffer_.size(), kReceiveWaitMs, from_);
     if (n < 1)
         return false;
     std::memcpy(replySource_.data(), &from_.sin_addr.s_addr, replySource_.size());

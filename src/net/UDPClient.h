@@ -25,6 +25,12 @@ namespace quvo {
 // Processes pending window events once, without waiting (nothing off the GUI thread).
 void ProcessPendingEventsOnce();
 
+// As udp::ReceiveOne, but the window keeps its events flowing while it waits: the wait is
+// polled in short slices with the pending events processed between them. It gives up at
+// once when the run has stopped (the main window closed).
+long ReceivePumping(udp::SocketHandle sock, void* buffer, std::size_t size, int timeoutMs,
+                    sockaddr_in& from);
+
 class CUDPClient {
 public:
     static constexpr std::size_t kBufferSize = 1472; // one Ethernet frame's UDP payload
@@ -74,7 +80,6 @@ private:
 
 // Broadcasts the 2-byte "QD" to 255.255.255.255 port 9 by the adapter named interfaceName and
 // waits 1 s. True when a datagram of at least one byte answered; out then holds its sender.
-bool DiscoverRouter(Ipv4Bytes& out,
-                    const std::string& interfaceName = udp::FirstNetworkInterface());
+bool DiscoverRouter(Ipv4Bytes& out, const std::string& interfaceName);
 
 } // namespace quvo

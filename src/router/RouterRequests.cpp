@@ -1,6 +1,7 @@
 #include "router/RouterRequests.h"
 
 #include "base/FindNoCase.h"
+#include "base/RunStop.h"
 #include "base/WaitPumping.h"
 #include "state/ErrorCode.h"
 #include "state/WizardState.h"
@@ -39,6 +40,9 @@ bool RunRouterRequest(RequestSlot slot, std::string_view url, std::string_view p
         held->Stop();
         held = nullptr;
     }
+    // Once the window has closed nothing more goes to the router.
+    if (RunStopped())
+        return false;
     THTTPCThread* request = THTTPCThread::Create();
     held = request;
     request->Resume();
@@ -48,6 +52,11 @@ bool RunRouterRequest(RequestSlot slot, std::string_view url, std::string_view p
     // which stopped ours: then ours is gone and counts as failed.
     if (held != request)
         return false;
+    if (RunStopped()) {
+        request->Stop();
+        held = nullptr;
+        return false;
+    }
     const bool succeeded = request->Succeeded();
     if (succeeded && reply != nullptr) {
         std::uint16_t length = 0;

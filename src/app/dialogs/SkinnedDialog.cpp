@@ -2,6 +2,7 @@
 
 #include "app/Forms.h"
 #include "app/MainFrm.h"
+#include "base/RunStop.h"
 #include "ui/Image.h"
 #include "ui/Window.h"
 
@@ -27,10 +28,18 @@ void TSkinnedDialog::showEvent(QShowEvent* event) {
         kit::CenterOnScreen(this);
     }
     QDialog::showEvent(event);
+}
+
+void TSkinnedDialog::Open() {
+    if (RunStopped())
+        return;
     drag_->Reset();
     if (TMainForm* main = forms().MainForm)
         main->setEnabled(false);
     FormShow();
+    show();
+    raise();
+    activateWindow();
 }
 
 void TSkinnedDialog::CloseAndEnableMain() {

@@ -20,13 +20,19 @@ public:
     explicit TSkinnedDialog(QWidget* parent);
     ~TSkinnedDialog() override;
 
+    // Shows the dialog for the run's current state: disables the main window, fills the
+    // dialog (FormShow) and shows it. Only this fills it: a show by the window system (a
+    // restore after minimise) keeps what the user typed. Nothing happens once the run has
+    // stopped (the main window closed while a step ran).
+    void Open();
+
     // The close box: enables the main window and closes, nothing else.
     void CaptionXIBClick();
 
 protected:
     // Call after the form is set up: the title picture drags, the close box closes.
     void InitSkin(kit::Image* caption, kit::Image* closeBox);
-    // Fills the dialog each time it is shown.
+    // Fills the dialog each time the program opens it.
     virtual void FormShow() = 0;
     // Enables the main window again, then hides the dialog.
     void CloseAndEnableMain();

@@ -7,6 +7,7 @@
 #include "net/UDPClient.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
@@ -223,7 +224,7 @@ TEST_P(UdpEveryPc, DiscoveryFindsTheRouterAndTheProbeHearsItsDhcpServer) {
     const int descriptors = OpenDescriptors();
 
     Ipv4Bytes router{};
-    ASSERT_TRUE(quvo::DiscoverRouter(router));
+    ASSERT_TRUE(quvo::DiscoverRouter(router, "eth0"));
     EXPECT_EQ(Text(router), "192.168.0.1");
     std::vector<LogRecord> log;
     ASSERT_TRUE(ReadRequestLog(lab().RequestLogPath(), log));
@@ -233,8 +234,8 @@ TEST_P(UdpEveryPc, DiscoveryFindsTheRouterAndTheProbeHearsItsDhcpServer) {
     const std::string lease = lab().Info("pc_address");
     EXPECT_EQ(log[0].address, pcAddress ? pcAddress : lease.substr(0, lease.find('/')));
 
-    EXPECT_TRUE(quvo::ProbeDhcpServer()) << "dnsmasq answers the DHCPDISCOVER";
-    EXPECT_TRUE(quvo::ProbeDhcpServer()) << "a second probe binds port 68 again";
+    EXPECT_TRUE(quvo::ProbeDhcpServer("eth0")) << "dnsmasq answers the DHCPDISCOVER";
+    EXPECT_TRUE(quvo::ProbeDhcpServer("eth0")) << "a second probe binds port 68 again";
     EXPECT_EQ(OpenDescriptors(), descriptors) << "every socket is closed";
 }
 
@@ -257,7 +258,7 @@ TEST_F(UdpLab, UnansweredAfterTheirWaitsWithTheirBytesOnTheWire) {
         ASSERT_TRUE(quiet.ready());
         Ipv4Bytes router{};
         const Clock::time_point start = Clock::now();
-        EXPECT_FALSE(quvo::DiscoverRouter(router));
+        EXPECT_FALSE(quvo::DiscoverRouter(router, "eth0"));
         const double waited = SecondsSince(start);
         EXPECT_GE(waited, 0.99);
         EXPECT_LT(waited, 5.0);
@@ -271,7 +272,7 @@ TEST_F(UdpLab, UnansweredAfterTheirWaitsWithTheirBytesOnTheWire) {
         RouterSide quiet(lab(), kDhcpServerPort, {});
         ASSERT_TRUE(quiet.ready());
         const Clock::time_point start = Clock::now();
-        EXPECT_FALSE(quvo::ProbeDhcpServer());
+        EXPECT_FALSE(quvo::ProbeDhcpServer("eth0"));
         const double waited = SecondsSince(start);
         EXPECT_GE(waited, 1.99);
         EXPECT_LT(waited, 6.0);
@@ -327,7 +328,7 @@ TEST_F(UdpLab, FirstNonEmptyAnswerWinsAndNoFloodOverrunsTheWaits) {
         ASSERT_TRUE(answerer.ready());
         Ipv4Bytes router{};
         const Clock::time_point start = Clock::now();
-        EXPECT_EQ(quvo::DiscoverRouter(router), c.answered);
+        EXPECT_EQ(quvo::DiscoverRouter(router, "eth0"), c.answered);
         EXPECT_LT(SecondsSince(start), 5.0);
         if (c.answered) {
             EXPECT_EQ(Text(router), c.router);
@@ -341,7 +342,7 @@ TEST_F(UdpLab, FirstNonEmptyAnswerWinsAndNoFloodOverrunsTheWaits) {
         RouterSide late(lab(), kDiscoveryPort, {{"192.168.0.2", "QR", 300}});
         ASSERT_TRUE(late.ready());
         Ipv4Bytes router{};
-        EXPECT_TRUE(quvo::DiscoverRouter(router));
+        EXPECT_TRUE(quvo::DiscoverRouter(router, "eth0"));
         EXPECT_EQ(Text(router), "192.168.0.1");
     }
 
@@ -359,7 +360,7 @@ TEST_F(UdpLab, FirstNonEmptyAnswerWinsAndNoFloodOverrunsTheWaits) {
         RouterSide server(lab(), kDhcpServerPort, c.replies, kDhcpClientPort);
         ASSERT_TRUE(server.ready());
         const Clock::time_point start = Clock::now();
-        EXPECT_EQ(quvo::ProbeDhcpServer(), c.answered);
+        EXPECT_EQ(quvo::ProbeDhcpServer("eth0"), c.answered);
         EXPECT_LT(SecondsSince(start), 6.0);
         EXPECT_TRUE(server.Finish().received);
     }
@@ -387,6 +388,53 @@ TEST_F(UdpLab, AdapterNameTheKernelWouldCutIsRefused) {
         quvo::CUDPClient client;
         client.SetInterface(c.name);
         EXPECT_EQ(client.Open(kDiscoveryPort), c.opens);
+    }
+}
+
+// DHCP traffic that reaches the PC on another adapter is no answer: a second adapter (as a
+// Wi-Fi card or a container bridge would be) is probed while the router broadcasts to port 68
+// on the cable the whole time.
+TEST_F(UdpLab, ProbeHearsOnlyTheAdapterItProbes) {
+    ASSERT_TRUE(Build({"--pc", "fixed", "--no-routersim"}));
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"pc", "ip", "link", "add", "quvo-second", "type", "veth",
+                                   "peer", "name", "quvo-peer2"},
+          std::vector<std::string>{"pc", "ip", "addr", "add", "172.31.0.5/24", "dev",
+                                   "quvo-second"},
+          std::vector<std::string>{"pc", "ip", "link", "set", "quvo-second", "up"},
+          std::vector<std::string>{"pc", "ip", "link", "set", "quvo-peer2", "up"}})
+        ASSERT_EQ(lab().Script("exec", step).status, 0);
+
+    for (const auto& [adapter, answered] :
+         {std::pair<const char*, bool>{"quvo-second", false}, {"eth0", true}}) {
+        SCOPED_TRACE(adapter);
+        std::atomic<bool> sending{true};
+        std::promise<bool> ready;
+        std::future<bool> isReady = ready.get_future();
+        std::thread router([&] {
+            InNamespace inRouter(lab(), "router");
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            const bool ok =
+                inRouter.ok() && InLabNamespace() && fd >= 0 &&
+                setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0 &&
+                setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, kRouterLan, sizeof kRouterLan - 1) == 0;
+            ready.set_value(ok);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(kDhcpClientPort);
+            to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+            while (ok && sending) {
+                sendto(fd, "offer", 5, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (fd >= 0)
+                close(fd);
+        });
+        ASSERT_TRUE(isReady.get()) << "the router side could not start";
+        EXPECT_EQ(quvo::ProbeDhcpServer(adapter), answered);
+        sending = false;
+        router.join();
     }
 }
 
