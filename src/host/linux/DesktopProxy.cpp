@@ -173,16 +173,38 @@ bool ReadGnomeManualProxy(std::string& server) {
     return true;
 }
 
+namespace {
+
+// True when the text reads as a server: a host, optionally followed by ":" and a port of
+// digits ("[v6]:port" included).
+bool LooksLikeHostPort(std::string_view text) {
+    const auto bracket = text.rfind(']');
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket))
+        return true;
+    const std::string_view port = text.substr(colon + 1);
+    return !port.empty() && port.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
 std::string ProxyHostPort(std::string_view url) {
     if (const auto scheme = url.find("://"); scheme != std::string_view::npos)
         url.remove_prefix(scheme + 3);
-    // The last "@" ends the user information even when an unencoded "/" or "#" stands in the
-    // password, so that no part of a password can end up in the server text.
-    if (const auto at = url.rfind('@'); at != std::string_view::npos)
-        url.remove_prefix(at + 1);
-    if (const auto end = url.find_first_of("/?#"); end != std::string_view::npos)
-        url = url.substr(0, end);
-    return std::string(url);
+    // The server part ends at the first "/", "?" or "#"; an "@" in the path, query or
+    // fragment is not user information.
+    std::string_view authority = url.substr(0, url.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    } else if (const auto lastAt = url.rfind('@');
+               lastAt != std::string_view::npos && !LooksLikeHostPort(authority)) {
+        // What stands before the first "/", "?" or "#" is no server, so that character is
+        // part of an unencoded password ("user:pa/ss@proxy"): the user information ends at
+        // the last "@", and no part of the password reaches the server text.
+        authority = url.substr(lastAt + 1);
+        authority = authority.substr(0, authority.find_first_of("/?#"));
+    }
+    return std::string(authority);
 }
 
 DesktopProxySetting ReadDesktopProxySetting() {

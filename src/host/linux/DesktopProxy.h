@@ -25,7 +25,8 @@ DesktopProxySetting ReadDesktopProxySetting();
 bool ReadGnomeManualProxy(std::string& server);
 
 // The host and port of a proxy URL such as "http://user:secret@proxy:3128/": the scheme, the
-// user information (everything up to the last "@") and any path, query or fragment are dropped.
+// user information (up to the last "@" before the path, query or fragment) and any path, query
+// or fragment are dropped. A password with an unencoded "/", "?" or "#" is dropped whole too.
 std::string ProxyHostPort(std::string_view url);
 
 } // namespace quvo

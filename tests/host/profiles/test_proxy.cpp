@@ -190,7 +190,13 @@ TEST(ProxyHostPort, DropsSchemeUserAndPath) {
         {"h:1", "h:1"},
         {"https://h", "h"},
         {"@h:2", "h:2"},
-        {"h:3?q=a@b", "b"},
+        // An "@" after the server part is no user information.
+        {"h:3?q=a@b", "h:3"},
+        {"http://h:4/a@b", "h:4"},
+        {"http://[::1]#a@b", "[::1]"},
+        // An unencoded "/", "?" or "#" in a password: nothing of it is taken for the server.
+        {"http://joe:pa?ss@proxy:8080", "proxy:8080"},
+        {"http://joe:pa/ss@proxy:8080/x", "proxy:8080"},
         {"", ""},
         {"http://[::1]:3128/", "[::1]:3128"},
     };
