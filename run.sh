@@ -45,16 +45,16 @@ build() {
 run_tests() {
   local status=0
   echo "== Build and test: normal build =="
-  build build
+  build build -DQUVO_WERROR=ON
   (cd build && ctest --output-on-failure -j2 --timeout 900) || status=1
   echo "== Build and test: ThreadSanitizer, the threaded HTTP client =="
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUVO_TSAN=ON \
-    -DQUVO_BUILD_BENCH=OFF >/dev/null
+    -DQUVO_WERROR=ON -DQUVO_BUILD_BENCH=OFF >/dev/null
   cmake --build build-tsan -j"$(nproc)" --target quvo-http-tests quvo-http-lab-tests
   (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j2 -R '^Http' \
      --timeout 900) || status=1
   echo "== Build and test: AddressSanitizer + UndefinedBehaviorSanitizer =="
-  build build-asan -DQUVO_SANITIZE=ON -DQUVO_BUILD_BENCH=OFF
+  build build-asan -DQUVO_SANITIZE=ON -DQUVO_WERROR=ON -DQUVO_BUILD_BENCH=OFF
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      LSAN_OPTIONS=suppressions="$here/tests/lsan.supp" \
      ctest --output-on-failure -j2 --timeout 1800) || status=1
