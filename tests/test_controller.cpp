@@ -63,6 +63,18 @@ TEST_F(Controller, InstallPageWalksItsStepsAndSetsButtonsAfterEach) {
     EXPECT_TRUE(ui()->InstallDeviceNextBtnIB->isEnabled());
 }
 
+TEST_F(Controller, DoubleClickOnAButtonIsOneClick) {
+    // The window system delivers press, release, double-click press, release.
+    const QPoint at = ui()->InstallDeviceNextBtnIB->mapTo(
+        w.main.get(), ui()->InstallDeviceNextBtnIB->rect().center());
+    QTest::mouseDClick(w.main->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(wizardState().installStep, 2);
+    // A later single click still counts.
+    w.Click(ui()->InstallDeviceNextBtnIB);
+    EXPECT_EQ(wizardState().installStep, 3);
+}
+
 TEST_F(Controller, StepRunsWithWaitCursorAndDisabledButtonsAndFailureDisablesNext) {
     bool checked = false;
     c().steps().install[2] = [&](bool d) {

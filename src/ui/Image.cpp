@@ -110,6 +110,11 @@ void Image::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
 }
 
+void Image::mouseDoubleClickEvent(QMouseEvent* event) {
+    pressed_ = false;
+    emit mousePressed(event);
+}
+
 void Image::mouseMoveEvent(QMouseEvent* event) {
     emit mouseMoved(event);
 }

@@ -2,8 +2,8 @@
 // sized to the picture or stretched. Reports clicks and mouse movement.
 #pragma once
 
-#include <QPixmap>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QWidget>
 
 namespace kit {
@@ -55,6 +55,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The second press of a double click: a press for dragging, but its release is no
+    // second click (a double click on Next must not skip a step).
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
