@@ -153,6 +153,7 @@ TEST_F(Controller, FailedInputCheckLeavesEverythingAsItWas) {
     c().steps().validateWanPage = [&] { return wanValid; };
     c().steps().validateWlanPage = [&] { return wlanValid; };
     c().steps().internet[3] = Record("internet", 3);
+    c().steps().internet[4] = {}; // the wireless step would ask a router for its channels
     c().steps().internet[5] = Record("internet", 5);
     w.main->BringToFront(ui()->InternetSettingPL);
     wizardState().internetStep = 2;
