@@ -22,6 +22,11 @@ def click(name, role="push button"):
     return Step(f"click {name!r}", lambda s: s.click(name, role))
 
 
+def button(picture):
+    """Clicks the page button whose picture this is (BTNNEXT ...), in the run's language."""
+    return Step(f"click {picture}", lambda s: s.click(s.texts[picture], "push button"))
+
+
 def press(name, role=None):
     """Presses the control through its accessibility action, as a screen reader does."""
     return Step(f"press {name!r} by its accessibility action", lambda s: s.press(name, role))
@@ -30,7 +35,7 @@ def press(name, role=None):
 def click_text(picture, slot, role=None):
     """Clicks the control named by one slot of a picture's text (a link, a field)."""
     def run(s):
-        s.click(s.texts.slots(picture)[slot], role)
+        s.click(" ".join(s.texts.slots(picture)[slot].split()), role)
     return Step(f"click the control named by {picture} slot {slot}", run)
 
 
@@ -100,9 +105,12 @@ def close_box():
     """Clicks the dialog's close box (its top right corner)."""
     def run(s):
         ok = s.wait_for("OK", "push button", 5)
-        dialog_node = next(n for n in s.showing() if n.depth == 0 and
-                           n.x <= ok.x < n.x + n.width and n.y <= ok.y < n.y + n.height)
-        s.click_at(dialog_node.x + dialog_node.width - 13, dialog_node.y + 12)
+        # The dialog: the smallest window around its OK button (the main window lies
+        # under it).
+        windows = [n for n in s.showing() if n.depth == 0 and
+                   n.x <= ok.x < n.x + n.width and n.y <= ok.y < n.y + n.height]
+        box = min(windows, key=lambda n: n.width * n.height)
+        s.click_at(box.x + box.width - 13, box.y + 12)
     return Step("click the dialog's close box", run)
 
 
@@ -152,7 +160,7 @@ def wait(seconds):
 
 # Install steps 1 to 3, then Next on step 3 starts the detection.
 TO_DETECTION = [
-    click("Next"), shows("IDP2MSG"),
-    click("Next"), shows("IDP3MSG"),
-    click("Next"), shows("IDSTEP4MSG"),
+    button("BTNNEXT"), shows("IDP2MSG"),
+    button("BTNNEXT"), shows("IDP3MSG"),
+    button("BTNNEXT"), shows("IDSTEP4MSG"),
 ]

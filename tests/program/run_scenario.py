@@ -55,12 +55,15 @@ def outer(args, scenario):
 
 
 def check_requests(scenario, got):
+    def cut(seen, expected):
+        return seen[:len(expected)] if scenario.more_requests else seen
+
     if scenario.requests is not None:
-        lines = [r.line() for r in got]
+        lines = cut([r.line() for r in got], scenario.requests)
         if lines != scenario.requests:
             raise Failure(f"the router got {lines}, expected {scenario.requests}")
     if scenario.passwords is not None:
-        passwords = [r.password() for r in got if r.kind == "http"]
+        passwords = cut([r.password() for r in got if r.kind == "http"], scenario.passwords)
         if passwords != scenario.passwords:
             raise Failure(f"the requests carried passwords {passwords}, "
                           f"expected {scenario.passwords}")

@@ -5,18 +5,21 @@ line), with the password each HTTP request carried where that matters.
 
 To add a scenario, add a row; `ctest -R program.` runs the table."""
 
-from actions import (TO_DETECTION, buttons, click, click_text, close_box, close_window_exits,
-                     dialog, hears, in_pc, internet_page, lab, no_dialog, press, shows,
-                     type_into, until_request)
+from actions import (TO_DETECTION, button, buttons, click, click_text, close_box,
+                     close_window_exits, dialog, hears, in_pc, internet_page, lab, no_dialog,
+                     press, shows, type_into, until_request)
 
 
 class Scenario:
     def __init__(self, id, what, steps, pc="fixed", lab_args=(), sim=(), lang="",
-                 requests=None, passwords=None):
+                 requests=None, passwords=None, more_requests=False):
         self.id, self.what, self.steps = id, what, steps
         self.pc, self.lab_args, self.sim, self.lang = pc, list(lab_args), list(sim), lang
         self.requests = requests  # None: not checked
-        self.passwords = passwords  # None: not checked; else one per HTTP request
+        self.passwords = passwords  # None: not checked; else one per HTTP request, in order
+        # True when the run ends on a page that goes on asking the router: then `requests`
+        # (and `passwords`) are only the first ones.
+        self.more_requests = more_requests
 
 
 QD = "QD"
@@ -27,14 +30,78 @@ DETECTED = [QD, PROBE, LOGIN]
 SCENARIOS = [
     Scenario("steps", "install steps 1 to 3 with Next and Back; nothing is sent", [
         shows("IDP1MSG"), shows("IDSTEP1MSG"), buttons(back=False),
-        click("Next"), shows("IDP2MSG"), shows("IDSTEP2MSG"), buttons(),
-        click("Next"), shows("IDP3MSG"), buttons(),
-        click("Back"), shows("IDP2MSG"),
-        click("Back"), shows("IDP1MSG"), buttons(back=False),
+        button("BTNNEXT"), shows("IDP2MSG"), shows("IDSTEP2MSG"), buttons(),
+        button("BTNNEXT"), shows("IDP3MSG"), buttons(),
+        button("BTNBACK"), shows("IDP2MSG"),
+        button("BTNBACK"), shows("IDP1MSG"), buttons(back=False),
         press("Next"), shows("IDP2MSG"),
     ], requests=[]),
-]
 
+    # The router is found and logged into: the internet-setting page follows by itself.
+    Scenario("dhcp", "PC with a lease from the router: detected, on to the next page", [
+        *TO_DETECTION, internet_page(), no_dialog(),
+    ], pc="dhcp", requests=DETECTED, more_requests=True),
+    Scenario("fixed", "PC at 192.168.0.100, gateway 192.168.0.1: it fits, detected", [
+        *TO_DETECTION, internet_page(), no_dialog(),
+    ], pc="fixed", requests=DETECTED, more_requests=True),
+
+    # A fixed address on another network.
+    Scenario("misfit", "fixed address that does not fit, DHCP server on: OK repairs", [
+        *TO_DETECTION, dialog("ERRIDDHCP"),
+        click("OK"), internet_page(timeout=60), no_dialog(),
+    ], pc="foreign", lab_args=["--dhcp-server"], requests=[QD] + DETECTED,
+        more_requests=True),
+    Scenario("misfit_nodhcp", "fixed address that does not fit, no DHCP server: OK closes", [
+        *TO_DETECTION, dialog("ERRIDLOGIN"),
+        click("OK"), no_dialog(), buttons(next=False),
+    ], pc="foreign", requests=[QD]),
+
+    # Nothing answers.
+    Scenario("noaddr", "no address: after the tries, OK detects again", [
+        *TO_DETECTION, dialog("ERRIDLAN", timeout=40),
+        in_pc("ip", "address", "add", "192.168.0.100/24", "dev", "eth0"),
+        in_pc("ip", "route", "add", "default", "via", "192.168.0.1"),
+        click("OK"), internet_page(), no_dialog(),
+    ], pc="none", requests=DETECTED, more_requests=True),
+    Scenario("nodisc", "the router ignores the discovery: OK tries again, in vain", [
+        *TO_DETECTION, dialog("ERRIDLAN"),
+        click("OK"), until_request(QD), dialog("ERRIDLAN"),
+        close_box(), no_dialog(), buttons(next=False),
+    ], sim=["--fault", "no-discovery"], requests=[QD, QD]),
+    Scenario("unplugged", "cable pulled: nothing reaches the router", [
+        lab("unplug"),
+        *TO_DETECTION, dialog("ERRIDLAN", timeout=40),
+        close_box(), no_dialog(), buttons(next=False),
+    ], requests=[]),
+
+    # The router answers, but the login fails.
+    Scenario("password", "router password: typed into the dialog (in German), OK logs in", [
+        *TO_DETECTION, dialog("ERRIDPWD"),
+        hears("Kennwort", "password text"),
+        type_into("Kennwort", "secret", "password text"),
+        click("OK"), internet_page(), no_dialog(),
+    ], lang="-GE", sim=["--password", "secret"], requests=[QD, PROBE] + DETECTED,
+        passwords=["", "secret", "secret"], more_requests=True),
+    Scenario("forgot", "the password dialog's link: the login help, OK only closes", [
+        *TO_DETECTION, dialog("ERRIDPWD"),
+        click_text("ERRIDPWD", 2), shows("ERRIDLOGIN"),
+        click("OK"), no_dialog(), buttons(next=False),
+    ], lang="-FR", sim=["--password", "secret"], requests=[QD, PROBE]),
+    Scenario("wandown", "the router's WAN is down: OK checks again", [
+        *TO_DETECTION, dialog("ERRIDWAN"),
+        click("OK"), until_request(LOGIN), dialog("ERRIDWAN"),
+        close_box(), no_dialog(), buttons(next=False),
+    ], sim=["--wan", "down"], requests=DETECTED + DETECTED),
+    Scenario("slowlogin", "the login page answers after 1300 ms: too late", [
+        *TO_DETECTION, dialog("ERRIDLAN"),
+        close_box(), no_dialog(), buttons(next=False),
+    ], sim=["--delay", "login=1300"], requests=DETECTED),
+
+    # The window is closed while the detection waits for the router.
+    Scenario("closed", "window closed during the detection: exit 0, nothing sent after", [
+        *TO_DETECTION, until_request(PROBE), close_window_exits(),
+    ], requests=[QD, PROBE]),
+]
 
 def by_id(id):
     for s in SCENARIOS:

@@ -13,8 +13,111 @@
 
 #include <QFile>
 #include <QPixmap>
+#include <QStringList>
+#include <cstring>
 
 namespace quvo {
+
+namespace {
+
+// A control that a slot of a picture's text names: the caption drawn beside a box, or the
+// option drawn beside a radio button, says what it is. A screen reader hears that text as
+// the control's name, and the hint drawn with it (if any) as its description.
+struct CaptionedControl {
+    const char* picture;
+    int nameSlot;
+    int hintSlot; // -1: none
+    const char* control;
+};
+
+constexpr CaptionedControl kCaptioned[] = {
+    {"ISWAN1PL", 2, 3, "ISWANAllPLDynamicRB"},
+    {"ISWAN1PL", 2, 3, "ISSelectDynamicLbl"},
+    {"ISWAN1PL", 4, 5, "ISWANAllPLStaticRB"},
+    {"ISWAN1PL", 4, 5, "ISSelectStaticLbl"},
+    {"ISWAN1PL", 6, 7, "ISWANAllPLPPPoERB"},
+    {"ISWAN1PL", 6, 7, "ISSelectPPPoELbl"},
+    {"ISWAN1PL", 8, 9, "ISWANAllPLOtherRB"},
+    {"ISWAN1PL", 8, 9, "ISSelectOtherLbl"},
+    {"ISWAN2PL", 2, 3, "ISSelectPPTPRB"},
+    {"ISWAN2PL", 2, 3, "ISSelectPPTPLbl"},
+    {"ISWAN2PL", 4, 5, "ISSelectL2TPRB"},
+    {"ISWAN2PL", 4, 5, "ISSelectL2TPLbl"},
+    {"ISWAN2PL", 6, 7, "ISSelectBigPondRB"},
+    {"ISWAN2PL", 6, 7, "ISSelectBigPondLbl"},
+    {"ISWAN2PL", 8, 9, "ISSelectTeliaRB"},
+    {"ISWAN2PL", 8, 9, "ISSelectTeliaLbl"},
+    {"ISSTATICPL", 2, -1, "StaticIPEB"},
+    {"ISSTATICPL", 3, -1, "StaticMaskEB"},
+    {"ISSTATICPL", 4, -1, "StaticGatewayEB"},
+    {"ISSTATICPL", 5, -1, "StaticDNS1EB"},
+    {"ISSTATICPL", 6, -1, "StaticDNS2EB"},
+    {"ISPPPOEPL", 2, -1, "PPPoEUsernameEB"},
+    {"ISPPPOEPL", 3, -1, "PPPoEPasswordEB"},
+    {"ISPPPOEPL", 4, 5, "ISWANPPPoEServiceEB"},
+    {"ISPPTPPL", 2, -1, "ISWANPPTPIPEB"},
+    {"ISPPTPPL", 3, -1, "ISWANPPTPMaskEB"},
+    {"ISPPTPPL", 4, -1, "ISWANPPTPServerIPEB"},
+    {"ISPPTPPL", 5, -1, "ISWANPPTPAccountEB"},
+    {"ISPPTPPL", 6, -1, "ISWANPPTPPasswordEB"},
+    {"ISL2TPPL", 3, -1, "ISWANL2TPDHCPRB"},
+    {"ISL2TPPL", 3, -1, "ISWANL2TPDHCPLbl"},
+    {"ISL2TPPL", 4, -1, "ISWANL2TPStaticIPRB"},
+    {"ISL2TPPL", 4, -1, "ISWANL2TPStaticIPLbl"},
+    {"ISL2TPPL", 5, -1, "ISWANL2TPIPEB"},
+    {"ISL2TPPL", 6, -1, "ISWANL2TPMaskEB"},
+    {"ISL2TPPL", 7, -1, "ISWANL2TPGatewayEB"},
+    {"ISL2TPPL", 8, -1, "ISWANL2TPServerIPEB"},
+    {"ISL2TPPL", 9, -1, "ISWANL2TPAccountEB"},
+    {"ISL2TPPL", 10, -1, "ISWANL2TPPasswordEB"},
+    {"ISBIGPONDPL", 2, -1, "ISWANBigPondAccountEB"},
+    {"ISBIGPONDPL", 3, -1, "ISWANBigPondPasswordEB"},
+    {"ISBIGPONDPL", 4, 5, "ISWANBigPondServerEB"},
+    {"ISTELIAPL", 2, -1, "ISWANTeliaUsernameEB"},
+    {"ISTELIAPL", 3, -1, "ISWANTeliaPasswordEB"},
+    {"ISWLANPL", 2, 3, "WLANSSIDEB"},
+    {"ISWLANPL", 4, 5, "WLANCHCB"},
+    {"ISWLANPL", 6, 7, "WLANSecurityCB"},
+    // The cipher list belongs to the security choice; no caption of its own is drawn.
+    {"ISWLANPL", 6, -1, "WLANEncryptionCB"},
+    {"WEPKEY", 0, -1, "WLANKeyEB"},
+    {"WPAKEY", 0, -1, "WLANKeyEB"},
+    {"WEPKEYDESC", -1, 0, "WLANKeyEB"},
+    {"WEPKEYDESCERR", -1, 0, "WLANKeyEB"},
+    {"WPAKEYDESC", -1, 0, "WLANKeyEB"},
+    {"WPAKEYDESCERR", -1, 0, "WLANKeyEB"},
+    {"ERRIDPWD", 1, -1, "InputEB"},
+    {"ERRIDPWD", 2, -1, "RBMsgLbl"},
+    {"ERRNSPROXY", 1, -1, "InputEB"},
+};
+
+// A caption as a name: without the colon that introduces the box ("Password:" and
+// "Mot de passe :" become "Password" and "Mot de passe").
+QString CaptionAsName(const QString& caption) {
+    QString name = caption.simplified();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.trimmed();
+}
+
+// Names the controls that the picture's text slots caption, in the picture's window.
+void NameCaptionedControls(const kit::Image* image, const char* baseName, const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    QWidget* window = image->window();
+    for (const CaptionedControl& c : kCaptioned) {
+        if (std::strcmp(c.picture, baseName) != 0)
+            continue;
+        auto* control = window->findChild<QWidget*>(QLatin1String(c.control));
+        if (control == nullptr)
+            continue;
+        if (c.nameSlot >= 0 && c.nameSlot < parts.size())
+            control->setAccessibleName(CaptionAsName(parts[c.nameSlot]));
+        if (c.hintSlot >= 0 && c.hintSlot < parts.size())
+            control->setAccessibleDescription(parts[c.hintSlot].simplified());
+    }
+}
+
+} // namespace
 
 void LoadLocalizedBitmap(kit::Image* image, const char* baseName) {
     const WizardState& state = wizardState();
@@ -24,9 +127,12 @@ void LoadLocalizedBitmap(kit::Image* image, const char* baseName) {
     if (pack == nullptr || !picture.load(pack->picturePath(name)))
         throw kit::ResourceError(name.toStdString());
     image->setPicture(picture);
-    QFile text(pack->textPath(name));
-    if (text.open(QIODevice::ReadOnly))
-        image->setAccessibleName(QString::fromUtf8(text.readAll()).simplified());
+    QFile file(pack->textPath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString text = QString::fromUtf8(file.readAll());
+    image->setAccessibleName(text.simplified());
+    NameCaptionedControls(image, baseName, text);
 }
 
 const char* ButtonBaseName(const QWidget* button) {
