@@ -8,9 +8,12 @@ namespace quvo {
 
 bool CheckAdapterLink() {
     std::vector<hostnet::InterfaceFacts> interfaces;
-    if (!hostnet::ReadInterfaces(interfaces) || interfaces.empty())
+    if (!hostnet::ReadInterfaces(interfaces))
         return false;
-    return interfaces.front().carrier;
+    for (const hostnet::InterfaceFacts& f : interfaces)
+        if (!hostnet::IsSoftwareBridgeOrTunnel(f))
+            return f.carrier;
+    return false;
 }
 
 } // namespace quvo

@@ -4,8 +4,9 @@
 
 namespace quvo {
 
-// True only when the first listed adapter (the first interface by index, loopback left out,
-// whatever adapter the address lookup chose) was found and reports its carrier up.
+// True only when the first listed adapter (the first interface by index, loopback and
+// software bridges and tunnels left out, whatever adapter the address lookup chose) was
+// found and reports its carrier up.
 bool CheckAdapterLink();
 
 } // namespace quvo

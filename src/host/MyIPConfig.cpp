@@ -15,6 +15,13 @@ namespace {
 
 constexpr const char* kNoAddress = "0.0.0.0";
 constexpr std::uint32_t kRetryWaitMs = 1000;
+constexpr int kAskServiceMs = 1000; // a lookup only reads; it does not wait long for that
+
+// An interface that can be the cable to the router: it has a carrier and is no software
+// bridge or tunnel.
+bool IsAdapter(const hostnet::InterfaceFacts& f) {
+    return f.carrier && !hostnet::IsSoftwareBridgeOrTunnel(f);
+}
 
 std::string Describe(const hostnet::InterfaceFacts& f) {
     std::string driver = hostnet::DriverName(f.name);
@@ -27,7 +34,8 @@ std::string DhcpServerOf(const hostnet::InterfaceFacts& f) {
     std::string server =
         hostnet::RecordedDhcpServer(hostnet::DhcpClientSettingsFromEnvironment(), f.name, f.ipv4);
     if (server.empty())
-        server = hostnet::NetworkManagerClient().DhcpServer(f.name);
+        server = hostnet::NetworkManagerClient(QDBusConnection::systemBus(), kAskServiceMs)
+                     .DhcpServer(f.name);
     return server;
 }
 
@@ -41,7 +49,10 @@ void ToBytes(const char* text, std::uint8_t out[4]) {
 
 bool CMyIPConfig::LookupAdapter() {
     std::vector<hostnet::InterfaceFacts> interfaces;
-    if (!hostnet::ReadInterfaces(interfaces) || interfaces.empty())
+    if (!hostnet::ReadInterfaces(interfaces))
+        return false;
+    std::erase_if(interfaces, [](const hostnet::InterfaceFacts& f) { return !IsAdapter(f); });
+    if (interfaces.empty())
         return false;
     for (const hostnet::InterfaceFacts& f : interfaces) {
         name = f.name;

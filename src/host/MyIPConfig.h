@@ -1,6 +1,8 @@
 // Which network adapter of this PC is in use, and its IPv4 address, default gateway, DHCP
 // state, DHCP server, system name and description. The adapter is the first interface in
-// the system's order (by index, loopback left out) whose first IPv4 address is set. Each
+// the system's order (by index) that can be the cable to a router and whose first IPv4
+// address is set. Loopback, interfaces without a carrier, and software bridges and tunnels
+// (bridge, tun, wireguard, vxlan, ...) are left out; a veth pair counts as a cable. Each
 // user keeps its own record for one operation.
 #pragma once
 
@@ -22,7 +24,7 @@ public:
 
     // Reads the interfaces and walks them in order, each overwriting the record, until one
     // has an address. True when one had; false also when the interfaces could not be read
-    // or there are none (then the record stays as it was).
+    // or none can be an adapter (then the record stays as it was).
     bool LookupAdapter();
 
     // Up to `tries` lookups with a 1000 ms pumping wait after each failed one. On success

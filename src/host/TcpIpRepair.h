@@ -1,7 +1,9 @@
 // The TCP/IP repair offered when the PC has a fixed address that does not fit the router
 // while a DHCP server answers: the adapter is switched to automatic IPv4 addressing with no
 // fixed DNS servers and no fixed gateway, restarted, and given up to 20 s to get an address.
-// Nothing of it reaches the user; the detection that runs next reports the outcome.
+// It is all or nothing: when no new address comes, the adapter's settings, addresses and
+// routes are put back as they were. Nothing of it reaches the user; the detection that runs
+// next reports the outcome.
 #pragma once
 
 #include <QDBusConnection>
@@ -16,22 +18,29 @@ namespace quvo {
 class TcpIpSettings {
 public:
     virtual ~TcpIpSettings() = default;
-    // Automatic addressing, no fixed DNS servers, no fixed gateway. False when refused.
+    // Checks everything the change needs first, then sets automatic addressing, no fixed DNS
+    // servers and no fixed gateway. False when a check failed or the service refused.
     virtual bool SetAdapterDhcp(const std::string& adapterName) = 0;
     // Restarts the interface so that the settings take effect. False when that failed.
     virtual bool RestartAdapter(const std::string& adapterName) = 0;
+    // Takes back whatever the two calls above did to the settings; safe to call when they
+    // did nothing. The repair puts the interface's addresses and routes back itself.
+    virtual void Undo(const std::string& adapterName) = 0;
 };
 
-// NetworkManager's when it runs and manages the interface, else the direct one: the
-// interface's addresses and default route flushed, the link taken down and up, and the
-// system's DHCP client run on it. NetworkManager is looked for on `bus`.
+// Whatever manages the interface: NetworkManager when it runs and manages it, else
+// systemd-networkd when it does, else the direct way (the interface's addresses and default
+// route flushed, the link taken down and up, and the system's DHCP client run on it). Both
+// services are looked for on `bus`. Nothing (a null pointer) when a service runs but does not
+// answer, since then no one can tell who may change the interface.
 std::unique_ptr<TcpIpSettings>
 SystemTcpIpSettings(const std::string& adapterName,
                     const QDBusConnection& bus = QDBusConnection::systemBus());
 
-// SetAdapterDhcp, then RestartAdapter, then up to `tries` lookups 1 s apart until an adapter
-// has an address; each step runs only when the one before succeeded. True when an address
-// was seen.
+// Records the interface's addresses and routes; then SetAdapterDhcp, RestartAdapter and up to
+// `tries` looks at the interface 1 s apart until its first IPv4 address is a new one. True
+// then. Otherwise (a step failed, no new address in time, or the run stopped first) the
+// settings are taken back and the recorded addresses and routes put back, and it is false.
 bool RepairAdapter(TcpIpSettings& settings, const std::string& adapterName,
                    std::uint16_t tries = 20);
 

@@ -1,5 +1,7 @@
 #include "host/linux/DhcpClient.h"
 
+#include "host/linux/Privileges.h"
+
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -122,28 +124,38 @@ void StopClient(const std::string& pidFile) {
 }
 
 // Starts the program in a process of its own (a new session, so it outlives this one),
-// output to /dev/null. True when exec succeeded.
-bool SpawnDetached(const std::vector<std::string>& argv) {
+// output to /dev/null, with the capabilities a DHCP client needs. Its pid when exec
+// succeeded, else 0.
+pid_t SpawnDetached(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     int report[2];
+    int pidPipe[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
+        return 0;
+    if (::pipe2(pidPipe, O_CLOEXEC) != 0) {
         ::close(report[0]);
         ::close(report[1]);
-        return false;
+        return 0;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        for (int fd : {report[0], report[1], pidPipe[0], pidPipe[1]})
+            ::close(fd);
+        return 0;
     }
     if (child == 0) {
         // Only async-signal-safe calls from here on.
         ::close(report[0]);
+        ::close(pidPipe[0]);
         ::setsid();
         const pid_t grandchild = ::fork();
-        if (grandchild != 0)
+        if (grandchild != 0) {
+            [[maybe_unused]] const auto n = ::write(pidPipe[1], &grandchild, sizeof grandchild);
             ::_exit(grandchild > 0 ? 0 : 1);
+        }
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -155,22 +167,46 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
             ::dup2(null, STDERR_FILENO);
         }
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execv(args[0], args.data());
-        const int error = errno;
+        int error = EPERM;
+        if (RaiseClientCapabilitiesForExec()) {
+            ::execv(args[0], args.data());
+            error = errno;
+        }
         [[maybe_unused]] const auto n = ::write(report[1], &error, sizeof error);
         ::_exit(127);
     }
     ::close(report[1]);
+    ::close(pidPipe[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    int error = 0;
+    pid_t started = 0;
     ssize_t n = 0;
+    do {
+        n = ::read(pidPipe[0], &started, sizeof started);
+    } while (n < 0 && errno == EINTR);
+    ::close(pidPipe[0]);
+    if (n != sizeof started)
+        started = 0;
+    int error = 0;
     do {
         n = ::read(report[0], &error, sizeof error);
     } while (n < 0 && errno == EINTR);
     ::close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0 ? started : 0;
+}
+
+// The next word of `text` (words are split by white space); `text` keeps what follows it.
+std::string_view NextWord(std::string_view& text) {
+    std::size_t begin = 0;
+    while (begin < text.size() && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    std::size_t end = begin;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
+        ++end;
+    const std::string_view word = text.substr(begin, end - begin);
+    text.remove_prefix(end);
+    return word;
 }
 
 std::string PidFile(const DhcpClientSettings& s, const char* client, const std::string& ifname) {
@@ -213,10 +249,11 @@ std::optional<std::vector<std::string>> DhcpClientCommand(const DhcpClientSettin
     if (s.choice != DhcpClientChoice::Udhcpc) {
         const std::string program = FirstExecutable(s.dhclientPrograms);
         if (!program.empty()) {
-            // -nw: go to the background at once and keep the lease renewed.
+            // -d: stay in the foreground, so the repair can see that it runs; it keeps the
+            // lease renewed.
             std::vector<std::string> argv = {program,
                                              "-4",
-                                             "-nw",
+                                             "-d",
                                              "-pf",
                                              PidFile(s, "dhclient", ifname),
                                              "-lf",
@@ -246,13 +283,35 @@ std::optional<std::vector<std::string>> DhcpClientCommand(const DhcpClientSettin
     return argv;
 }
 
-bool StartDhcpClient(const DhcpClientSettings& s, const std::string& ifname) {
+bool DhcpClientReady(const DhcpClientSettings& s, const std::string& ifname) {
+    return DhcpClientCommand(s, ifname) && PrepareStateDir(s.stateDir) &&
+           CanGiveClientCapabilities();
+}
+
+int StartDhcpClient(const DhcpClientSettings& s, const std::string& ifname) {
     const auto command = DhcpClientCommand(s, ifname);
     if (!command || !PrepareStateDir(s.stateDir))
-        return false;
+        return 0;
+    StopDhcpClient(s, ifname);
+    const pid_t pid = SpawnDetached(*command);
+    if (pid > 0) {
+        // The client writes it too, but only once it has set itself up.
+        for (std::size_t i = 0; i + 1 < command->size(); ++i)
+            if ((*command)[i] == "-pf" || (*command)[i] == "-p")
+                std::ofstream((*command)[i + 1], std::ios::trunc) << pid << "\n";
+    }
+    return pid;
+}
+
+bool ClientRunning(int pid) {
+    return pid > 1 && Running(pid);
+}
+
+void StopDhcpClient(const DhcpClientSettings& s, const std::string& ifname) {
+    if (!SafeInterfaceName(ifname) || s.stateDir.empty())
+        return;
     StopClient(PidFile(s, "dhclient", ifname));
     StopClient(PidFile(s, "udhcpc", ifname));
-    return SpawnDetached(*command);
 }
 
 std::string DhcpServerFromLeases(std::string_view leases, std::string_view ifname,
@@ -270,12 +329,17 @@ std::string DhcpServerFromLeases(std::string_view leases, std::string_view ifnam
         const std::size_t end = leases.find('}', start);
         if (end == std::string_view::npos)
             break;
-        std::string interface, fixed, server;
-        std::istringstream statements(std::string(leases.substr(start + 7, end - start - 7)));
-        for (std::string statement; std::getline(statements, statement, ';');) {
-            std::istringstream words(statement);
-            std::string first, second, third;
-            words >> first >> second >> third;
+        std::string_view interface, fixed, server;
+        std::string_view body = leases.substr(start + 7, end - start - 7);
+        while (!body.empty()) {
+            const std::size_t semicolon = body.find(';');
+            const std::string_view statement = body.substr(0, semicolon);
+            body = semicolon == std::string_view::npos ? std::string_view()
+                                                       : body.substr(semicolon + 1);
+            std::string_view rest = statement;
+            const std::string_view first = NextWord(rest);
+            const std::string_view second = NextWord(rest);
+            const std::string_view third = NextWord(rest);
             if (first == "interface")
                 interface = second;
             else if (first == "fixed-address")
@@ -283,10 +347,13 @@ std::string DhcpServerFromLeases(std::string_view leases, std::string_view ifnam
             else if (first == "option" && second == "dhcp-server-identifier")
                 server = third;
         }
+        const bool quoted =
+            interface.size() >= 2 && interface.front() == '"' && interface.back() == '"';
         in_addr check{};
-        if (interface == "\"" + std::string(ifname) + "\"" && fixed == address &&
-            inet_pton(AF_INET, server.c_str(), &check) == 1)
-            found = server;
+        const std::string serverText(server);
+        if (quoted && interface.substr(1, interface.size() - 2) == ifname && fixed == address &&
+            inet_pton(AF_INET, serverText.c_str(), &check) == 1)
+            found = serverText;
         pos = end + 1;
     }
     return found;

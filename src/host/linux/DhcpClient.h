@@ -35,16 +35,28 @@ struct DhcpClientSettings {
 
 DhcpClientSettings DhcpClientSettingsFromEnvironment();
 
-// The command line that starts the chosen client on the interface, kept running in the
-// foreground of its own process or daemonising itself; nothing when no usable client is
+// The command line that starts the chosen client on the interface, kept in the foreground
+// of its own process so that it can be watched; nothing when no usable client is
 // installed. Its lease and pid files are in the state folder.
 std::optional<std::vector<std::string>> DhcpClientCommand(const DhcpClientSettings& settings,
                                                           const std::string& interfaceName);
 
-// Stops the client that an earlier repair left on the interface (known by its pid file),
-// then starts the chosen one, detached from this process, its output discarded. True when
-// the client program was started.
-bool StartDhcpClient(const DhcpClientSettings& settings, const std::string& interfaceName);
+// True when everything the client needs is there before anything is changed: a client
+// program, a state folder of this user (made when missing), and the capabilities it must be
+// given (see Privileges.h).
+bool DhcpClientReady(const DhcpClientSettings& settings, const std::string& interfaceName);
+
+// Stops the client that an earlier repair left on the interface (known by its pid file;
+// a pid file that names any other process stops nothing), then starts the chosen one,
+// detached from this process (a session of its own), with the capabilities it needs and its
+// output discarded. The client's pid, or 0 when it could not be started.
+int StartDhcpClient(const DhcpClientSettings& settings, const std::string& interfaceName);
+
+// True while the process runs (an ended one that nobody reaped does not count).
+bool ClientRunning(int pid);
+
+// Stops the repair's clients on the interface, known by their pid files as above.
+void StopDhcpClient(const DhcpClientSettings& settings, const std::string& interfaceName);
 
 // The DHCP server of the last lease in a dhclient lease file's text for this interface and
 // address ("option dhcp-server-identifier"), or empty.

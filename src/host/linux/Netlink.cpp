@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <linux/if.h>
+#include <linux/rtnetlink.h>
 #include <memory>
 #include <netlink/addr.h>
 #include <netlink/cache.h>
 #include <netlink/netlink.h>
+#include <netlink/object.h>
 #include <netlink/route/addr.h>
 #include <netlink/route/link.h>
 #include <netlink/route/nexthop.h>
@@ -102,6 +104,7 @@ bool ReadInterfaces(std::vector<InterfaceFacts>& out) {
         InterfaceFacts f;
         f.index = rtnl_link_get_ifindex(l);
         f.name = rtnl_link_get_name(l) ? rtnl_link_get_name(l) : "";
+        f.up = (flags & IFF_UP) != 0;
         f.carrier = (flags & IFF_LOWER_UP) != 0;
         f.kind = rtnl_link_get_type(l) ? rtnl_link_get_type(l) : "";
         char buf[64] = {};
@@ -147,6 +150,48 @@ bool ReadInterfaces(std::vector<InterfaceFacts>& out) {
         });
     }
     return true;
+}
+
+bool IsSoftwareBridgeOrTunnel(const InterfaceFacts& f) {
+    static const char* const kinds[] = {
+        "bridge", "tun",       "wireguard", "vxlan", "geneve", "gre",     "gretap",
+        "ip6gre", "ip6gretap", "ipip",      "sit",   "ip6tnl", "vti",     "vti6",
+        "erspan", "ip6erspan", "dummy",     "ifb",   "nlmon",  "bareudp", "xfrm"};
+    for (const char* kind : kinds)
+        if (f.kind == kind)
+            return true;
+    return false;
+}
+
+bool ReadInterface(const std::string& name, InterfaceFacts& out) {
+    std::vector<InterfaceFacts> all;
+    if (name.empty() || !ReadInterfaces(all))
+        return false;
+    for (InterfaceFacts& f : all)
+        if (f.name == name) {
+            out = std::move(f);
+            return true;
+        }
+    return false;
+}
+
+std::vector<std::string> Ipv4Addresses(const std::string& name) {
+    std::vector<std::string> found;
+    Socket sock = Connect();
+    const int index = InterfaceIndex(name);
+    if (!sock || index == 0)
+        return found;
+    Cache addrs = MakeCache(sock.get(), rtnl_addr_alloc_cache);
+    if (!addrs)
+        return found;
+    ForEach<rtnl_addr>(addrs.get(), [&](rtnl_addr* a) {
+        if (rtnl_addr_get_ifindex(a) == index && rtnl_addr_get_family(a) == AF_INET) {
+            const std::string text = Ipv4Text(rtnl_addr_get_local(a));
+            if (!text.empty())
+                found.push_back(text);
+        }
+    });
+    return found;
 }
 
 int InterfaceIndex(const std::string& name) {
@@ -202,6 +247,102 @@ bool SetLinkUp(const std::string& name, bool up) {
     else
         rtnl_link_unset_flags(change.get(), IFF_UP);
     return rtnl_link_change(sock.get(), current.get(), change.get(), 0) == 0;
+}
+
+struct InterfaceSnapshot::Objects {
+    struct Put {
+        void operator()(nl_object* o) const { nl_object_put(o); }
+    };
+    using Object = std::unique_ptr<nl_object, Put>;
+    std::vector<Object> addrs4, routes4, addrs6, routes6;
+};
+
+InterfaceSnapshot::InterfaceSnapshot() = default;
+InterfaceSnapshot::~InterfaceSnapshot() = default;
+
+bool InterfaceSnapshot::Take(const std::string& name) {
+    objects_ = std::make_unique<Objects>();
+    ipv4_.clear();
+    name_ = name;
+    Socket sock = Connect();
+    if (!sock || name.empty())
+        return false;
+    rtnl_link* raw = nullptr;
+    if (rtnl_link_get_kernel(sock.get(), 0, name.c_str(), &raw) != 0)
+        return false;
+    Link link(raw);
+    const int index = rtnl_link_get_ifindex(link.get());
+    up_ = (rtnl_link_get_flags(link.get()) & IFF_UP) != 0;
+    Cache addrs = MakeCache(sock.get(), rtnl_addr_alloc_cache);
+    Cache routes4 = MakeCache(sock.get(), RouteCache);
+    Cache routes6 = MakeCache(sock.get(), [](nl_sock* s, nl_cache** c) {
+        return rtnl_route_alloc_cache(s, AF_INET6, 0, c);
+    });
+    if (!addrs || !routes4 || !routes6)
+        return false;
+    auto keep = [](std::vector<Objects::Object>& into, void* o) {
+        into.emplace_back(nl_object_clone(reinterpret_cast<nl_object*>(o)));
+        return into.back() != nullptr;
+    };
+    bool ok = true;
+    ForEach<rtnl_addr>(addrs.get(), [&](rtnl_addr* a) {
+        if (rtnl_addr_get_ifindex(a) != index)
+            return;
+        if (rtnl_addr_get_family(a) == AF_INET) {
+            ok = keep(objects_->addrs4, a) && ok;
+            ipv4_.push_back(Ipv4Text(rtnl_addr_get_local(a)));
+        } else if (rtnl_addr_get_family(a) == AF_INET6 &&
+                   (rtnl_addr_get_flags(a) & IFA_F_PERMANENT) != 0 &&
+                   rtnl_addr_get_scope(a) != RT_SCOPE_LINK) {
+            ok = keep(objects_->addrs6, a) && ok; // fixed: not made by the kernel or a router
+        }
+    });
+    ForEach<rtnl_route>(routes4.get(), [&](rtnl_route* r) {
+        if (rtnl_route_get_table(r) != RT_TABLE_LOCAL && NexthopThrough(r, index) != nullptr)
+            ok = keep(objects_->routes4, r) && ok;
+    });
+    ForEach<rtnl_route>(routes6.get(), [&](rtnl_route* r) {
+        const std::uint8_t protocol = rtnl_route_get_protocol(r);
+        if (rtnl_route_get_table(r) != RT_TABLE_LOCAL && protocol != RTPROT_KERNEL &&
+            protocol != RTPROT_RA && NexthopThrough(r, index) != nullptr)
+            ok = keep(objects_->routes6, r) && ok;
+    });
+    return ok;
+}
+
+bool InterfaceSnapshot::Put(bool ipv4) const {
+    if (!objects_)
+        return false;
+    Socket sock = Connect();
+    if (!sock)
+        return false;
+    if (up_) {
+        InterfaceFacts now;
+        if (!ReadInterface(name_, now) || (!now.up && !SetLinkUp(name_, true)))
+            return false;
+    }
+    bool ok = true;
+    // Addresses first: a route through a gateway needs the address's subnet.
+    for (const auto& a : ipv4 ? objects_->addrs4 : objects_->addrs6) {
+        const int err =
+            rtnl_addr_add(sock.get(), reinterpret_cast<rtnl_addr*>(a.get()), NLM_F_REPLACE);
+        ok = ok && (err == 0 || err == -NLE_EXIST);
+    }
+    for (const auto& r : ipv4 ? objects_->routes4 : objects_->routes6) {
+        const int err =
+            rtnl_route_add(sock.get(), reinterpret_cast<rtnl_route*>(r.get()), NLM_F_REPLACE);
+        ok = ok && (err == 0 || err == -NLE_EXIST);
+    }
+    return ok;
+}
+
+bool InterfaceSnapshot::Restore() const {
+    const bool ipv4 = Put(true);
+    return RestoreIpv6() && ipv4;
+}
+
+bool InterfaceSnapshot::RestoreIpv6() const {
+    return Put(false);
 }
 
 } // namespace quvo::hostnet

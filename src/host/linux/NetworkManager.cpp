@@ -1,16 +1,15 @@
 #include "host/linux/NetworkManager.h"
 
+#include "host/linux/DbusCall.h"
 #include "host/linux/Netlink.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QList>
 #include <arpa/inet.h>
-#include <vector>
 
 namespace quvo::hostnet {
 namespace {
@@ -22,7 +21,13 @@ const QString kDevice = QStringLiteral("org.freedesktop.NetworkManager.Device");
 const QString kActive = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kProfile = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 const QString kDhcp4 = QStringLiteral("org.freedesktop.NetworkManager.DHCP4Config");
-constexpr int kTimeoutMs = 10000;
+
+// Profile flags: one that NetworkManager generated for an interface configured outside it.
+constexpr uint kFlagNmGenerated = 0x2;
+constexpr uint kFlagExternal = 0x8;
+// Device states.
+constexpr uint kDeviceActivated = 100;
+constexpr uint kDeviceDisconnected = 30;
 
 void RegisterTypes() {
     static const bool registered = [] {
@@ -37,6 +42,10 @@ QString PathOf(const QVariant& v) {
     return path == QLatin1String("/") ? QString() : path;
 }
 
+bool Ok(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
 } // namespace
 
 NmSettings AutomaticIpv4(NmSettings settings) {
@@ -48,82 +57,98 @@ NmSettings AutomaticIpv4(NmSettings settings) {
     return settings;
 }
 
-NetworkManagerClient::NetworkManagerClient(QDBusConnection bus) : bus_(std::move(bus)) {
+NetworkManagerClient::NetworkManagerClient(QDBusConnection bus, int timeoutMs)
+    : bus_(std::move(bus)), timeoutMs_(timeoutMs) {
     RegisterTypes();
+}
+
+QDBusMessage NetworkManagerClient::Call(const QDBusMessage& call) const {
+    return CallPumping(bus_, call, timeoutMs_);
 }
 
 QVariant NetworkManagerClient::Property(const QString& path, const QString& interface,
                                         const QString& name) const {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << interface << name;
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, kTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    return GetProperty(bus_, kService, path, interface, name, timeoutMs_);
 }
 
-QString NetworkManagerClient::ManagedDevice(const std::string& interfaceName) const {
-    if (!bus_.isConnected() || bus_.interface() == nullptr ||
-        !bus_.interface()->isServiceRegistered(kService).value())
-        return {};
-    std::vector<InterfaceFacts> interfaces;
-    if (!ReadInterfaces(interfaces))
-        return {};
-    const InterfaceFacts* facts = nullptr;
-    for (const InterfaceFacts& f : interfaces)
-        if (f.name == interfaceName)
-            facts = &f;
-    if (facts == nullptr)
-        return {};
+Management NetworkManagerClient::Manages(const std::string& interfaceName, QString& device) const {
+    device.clear();
+    if (!ServiceRunning(bus_, kService, timeoutMs_))
+        return Management::None;
+    InterfaceFacts facts;
+    if (!ReadInterface(interfaceName, facts))
+        return Management::None;
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager,
                                                        QStringLiteral("GetDeviceByIpIface"));
     call << QString::fromStdString(interfaceName);
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, kTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    const QString device = PathOf(reply.arguments().constFirst());
-    if (device.isEmpty())
-        return {};
-    const bool managed = Property(device, kDevice, QStringLiteral("Managed")).toBool();
-    const QVariant index = Property(device, kDevice, QStringLiteral("Ifindex"));
-    const QString hw = Property(device, kDevice, QStringLiteral("HwAddress")).toString();
-    if (!managed || !index.isValid() || index.toUInt() != static_cast<unsigned>(facts->index) ||
-        hw.compare(QString::fromStdString(facts->hwAddress), Qt::CaseInsensitive) != 0)
-        return {};
-    return device;
+    const QDBusMessage reply = Call(call);
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() == QLatin1String("org.freedesktop.NetworkManager.UnknownDevice"))
+        return Management::None;
+    if (!Ok(reply) || reply.arguments().isEmpty())
+        return Management::Unknown;
+    const QString path = PathOf(reply.arguments().constFirst());
+    if (path.isEmpty())
+        return Management::None;
+    const QVariant managed = Property(path, kDevice, QStringLiteral("Managed"));
+    const QVariant name = Property(path, kDevice, QStringLiteral("Interface"));
+    const QVariant hw = Property(path, kDevice, QStringLiteral("HwAddress"));
+    if (!managed.isValid() || !name.isValid() || !hw.isValid())
+        return Management::Unknown;
+    if (!managed.toBool() || name.toString() != QString::fromStdString(interfaceName) ||
+        hw.toString().compare(QString::fromStdString(facts.hwAddress), Qt::CaseInsensitive) != 0)
+        return Management::None;
+    device = path;
+    return Management::Managed;
+}
+
+QString NetworkManagerClient::ManagedDevice(const std::string& interfaceName) const {
+    QString device;
+    return Manages(interfaceName, device) == Management::Managed ? device : QString();
 }
 
 QString NetworkManagerClient::ProfileOf(const QString& device) const {
+    auto real = [this](const QString& profile) {
+        const uint flags = Property(profile, kProfile, QStringLiteral("Flags")).toUInt();
+        return !profile.isEmpty() && (flags & (kFlagNmGenerated | kFlagExternal)) == 0;
+    };
     const QString active = PathOf(Property(device, kDevice, QStringLiteral("ActiveConnection")));
     if (!active.isEmpty()) {
         const QString profile = PathOf(Property(active, kActive, QStringLiteral("Connection")));
-        if (!profile.isEmpty())
+        if (real(profile))
             return profile;
     }
     const QVariant available = Property(device, kDevice, QStringLiteral("AvailableConnections"));
-    const auto paths = qdbus_cast<QList<QDBusObjectPath>>(available);
-    return paths.isEmpty() ? QString() : paths.constFirst().path();
+    for (const QDBusObjectPath& p : qdbus_cast<QList<QDBusObjectPath>>(available))
+        if (real(p.path()))
+            return p.path();
+    return {};
 }
 
 bool NetworkManagerClient::SetAutomaticIpv4(const QString& device) {
     profile_ = ProfileOf(device);
+    changed_ = false;
+    original_.clear();
     if (profile_.isEmpty())
         return true;
     const QDBusMessage get =
         QDBusMessage::createMethodCall(kService, profile_, kProfile, QStringLiteral("GetSettings"));
-    const QDBusMessage settings = bus_.call(get, QDBus::Block, kTimeoutMs);
-    if (settings.type() != QDBusMessage::ReplyMessage || settings.arguments().isEmpty())
+    const QDBusMessage settings = Call(get);
+    if (!Ok(settings) || settings.arguments().isEmpty())
         return false;
-    const auto current = qdbus_cast<NmSettings>(settings.arguments().constFirst());
-    if (current.isEmpty())
+    original_ = qdbus_cast<NmSettings>(settings.arguments().constFirst());
+    if (original_.isEmpty())
         return false;
     // Update saves the profile; it keeps the stored secrets, which GetSettings leaves out.
     QDBusMessage update =
         QDBusMessage::createMethodCall(kService, profile_, kProfile, QStringLiteral("Update"));
-    update << QVariant::fromValue(AutomaticIpv4(current));
-    return bus_.call(update, QDBus::Block, kTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    update << QVariant::fromValue(AutomaticIpv4(original_));
+    const QDBusMessage reply = Call(update);
+    // A call that ran out of time may still be carried out: it is taken back on undo.
+    changed_ =
+        Ok(reply) || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply");
+    return Ok(reply);
 }
 
 bool NetworkManagerClient::Activate(const QString& device) {
@@ -142,7 +167,45 @@ bool NetworkManagerClient::Activate(const QString& device) {
     }
     call << QVariant::fromValue(QDBusObjectPath(device))
          << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
-    return bus_.call(call, QDBus::Block, kTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = Call(call);
+    if (profile_.isEmpty() && Ok(reply) && !reply.arguments().isEmpty())
+        added_ = PathOf(reply.arguments().constFirst());
+    return Ok(reply);
+}
+
+bool NetworkManagerClient::WaitForDevice(const QString& device, bool activated) const {
+    const QDeadlineTimer deadline(timeoutMs_);
+    for (;;) {
+        const uint state = Property(device, kDevice, QStringLiteral("State")).toUInt();
+        if (activated ? state == kDeviceActivated : state <= kDeviceDisconnected)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        PausePumping(100);
+    }
+}
+
+bool NetworkManagerClient::Undo(const QString& device) {
+    bool ok = true;
+    if (!added_.isEmpty()) {
+        const QDBusMessage del =
+            QDBusMessage::createMethodCall(kService, added_, kProfile, QStringLiteral("Delete"));
+        ok = Ok(Call(del)) && WaitForDevice(device, false);
+        added_.clear();
+    }
+    if (changed_) {
+        QDBusMessage update =
+            QDBusMessage::createMethodCall(kService, profile_, kProfile, QStringLiteral("Update"));
+        update << QVariant::fromValue(original_);
+        QDBusMessage activate = QDBusMessage::createMethodCall(
+            kService, kManagerPath, kManager, QStringLiteral("ActivateConnection"));
+        activate << QVariant::fromValue(QDBusObjectPath(profile_))
+                 << QVariant::fromValue(QDBusObjectPath(device))
+                 << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
+        ok = Ok(Call(update)) && Ok(Call(activate)) && WaitForDevice(device, true) && ok;
+        changed_ = false;
+    }
+    return ok;
 }
 
 std::string NetworkManagerClient::DhcpServer(const std::string& interfaceName) const {

@@ -150,6 +150,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoInterfacesCase{"fixed", "eth0", "192.168.0.100", "192.168.0.1"}),
     [](const auto& info) { return std::string(info.param.scenario); });
 
+TEST_F(AdapterLookup, BridgesAndUnpluggedInterfacesAreNoAdapters) {
+    ASSERT_TRUE(BuildLab({"--pc", "none"}));
+    // Listed before the cable, both with an address: a container bridge with a port (so it
+    // has a carrier) and an interface whose cable is out.
+    ASSERT_TRUE(In("pc", {"ip", "link", "add", "br0", "type", "bridge"}));
+    ASSERT_TRUE(In("pc", {"ip", "link", "add", "brp0", "type", "veth", "peer", "name", "brp1"}));
+    ASSERT_TRUE(In("pc", {"ip", "link", "set", "brp0", "master", "br0"}));
+    for (const char* up : {"br0", "brp0", "brp1"})
+        ASSERT_TRUE(In("pc", {"ip", "link", "set", up, "up"}));
+    ASSERT_TRUE(In("pc", {"ip", "addr", "add", "172.17.0.1/16", "dev", "br0"}));
+    ASSERT_TRUE(In("pc", {"ip", "link", "add", "nc0", "type", "veth", "peer", "name", "nc1"}));
+    ASSERT_TRUE(In("pc", {"ip", "link", "set", "nc0", "up"})); // its peer stays down
+    ASSERT_TRUE(In("pc", {"ip", "addr", "add", "10.9.9.9/24", "dev", "nc0"}));
+    ASSERT_TRUE(AddSecondInterface("172.16.5.5/24", "172.16.5.1"));
+    std::string links = Output("pc", {"ip", "-o", "link", "show"});
+    ASSERT_LT(links.find("br0"), links.find("pc1")) << links;
+    ASSERT_NE(Output("pc", {"ip", "link", "show", "br0"}).find("LOWER_UP"), std::string::npos);
+
+    CMyIPConfig config;
+    ASSERT_TRUE(config.LookupAdapter());
+    EXPECT_EQ(config.name.view(), "pc1");
+    EXPECT_EQ(config.address.view(), "172.16.5.5");
+    EXPECT_TRUE(CheckAdapterLink()); // eth0, the first adapter, has its cable
+}
+
 TEST_F(AdapterLookup, LinkFollowsTheCableOfTheFirstInterfaceOnly) {
     ASSERT_TRUE(BuildLab({"--pc", "fixed"}));
     ASSERT_TRUE(AddSecondInterface("172.16.5.5/24", "172.16.5.1")); // pc1 keeps its carrier

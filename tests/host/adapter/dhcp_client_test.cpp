@@ -103,7 +103,7 @@ TEST_F(DhcpClientChoiceTest, PrefersDhclientAndFallsBackToUdhcpcWithAScript) {
     };
     const std::vector<std::string> dhclientLine = {dhclient,
                                                    "-4",
-                                                   "-nw",
+                                                   "-d",
                                                    "-pf",
                                                    state + "/dhclient.eth0.pid",
                                                    "-lf",

@@ -1,180 +1,48 @@
-// The NetworkManager backend against a stand-in NetworkManager on a private D-Bus bus, in a
-// lab's PC namespace: which interfaces count as managed, the profile change and
-// re-activation of the repair, and the recorded DHCP server.
-#include "adapter_lab.h"
+// The NetworkManager backend: which device is this interface (against a stand-in, since only
+// it can be made to show a device that is not this one), and the repair against the real
+// NetworkManager running in a lab's PC namespace on a private bus.
+#include "host/MyIPConfig.h"
 #include "host/TcpIpRepair.h"
-#include "host/linux/NetworkManager.h"
+#include "nm_standin.h"
+#include "repair_lab.h"
 
 #include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
-#include <QThread>
-#include <mutex>
-#include <signal.h>
-#include <sstream>
+#include <arpa/inet.h>
+#include <chrono>
+#include <ostream>
+#include <thread>
 
 namespace quvo::testing {
 namespace {
 
 using hostnet::NmSettings;
-using Routes = QList<QList<uint>>;
 
-const QString kDevicePath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/7");
-const QString kActivePath = QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/3");
-const QString kProfilePath = QStringLiteral("/org/freedesktop/NetworkManager/Settings/5");
-const QString kDhcpPath = QStringLiteral("/org/freedesktop/NetworkManager/DHCP4Config/2");
-
-QVariant Path(const QString& p) {
-    return QVariant::fromValue(QDBusObjectPath(p));
+bool InLeaseRange(const std::string& address) {
+    in_addr a{};
+    return inet_pton(AF_INET, address.c_str(), &a) == 1 && ntohl(a.s_addr) >= 0xC0A80064 &&
+           ntohl(a.s_addr) <= 0xC0A800C7;
 }
 
-// Answers the calls the client makes, from objects and properties held in tables, and keeps
-// every call it got. Runs on a thread of its own, as a real service answers while the
-// client blocks.
-class FakeNetworkManager : public QDBusVirtualObject {
-public:
-    QMap<QString, QVariantMap> properties; // object path -> property name -> value
-    QMap<QString, QString> devices;        // interface name -> device object
-    NmSettings profile;
-    bool refuseUpdate = false; // as NetworkManager does for a user without the permission
-
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
-        {
-            std::lock_guard lock(mutex_);
-            calls_.push_back(m);
-        }
-        const QList<QVariant> args = m.arguments();
-        QDBusMessage reply = m.createErrorReply(QDBusError::UnknownMethod, m.member());
-        if (m.member() == QLatin1String("Get") && args.size() == 2) {
-            const QVariantMap props = properties.value(m.path());
-            if (props.contains(args[1].toString()))
-                reply = m.createReply(QVariant::fromValue(QDBusVariant(props[args[1].toString()])));
-            else
-                reply = m.createErrorReply(QDBusError::UnknownProperty, args[1].toString());
-        } else if (m.member() == QLatin1String("GetDeviceByIpIface")) {
-            if (devices.contains(args.value(0).toString()))
-                reply = m.createReply(Path(devices[args[0].toString()]));
-            else
-                reply = m.createErrorReply(
-                    QStringLiteral("org.freedesktop.NetworkManager.UnknownDevice"),
-                    QStringLiteral("No such device"));
-        } else if (m.member() == QLatin1String("GetSettings") && m.path() == kProfilePath) {
-            reply = m.createReply(QVariant::fromValue(profile));
-        } else if (m.member() == QLatin1String("Update") && m.path() == kProfilePath) {
-            reply = refuseUpdate ? m.createErrorReply(QDBusError::AccessDenied, "not allowed")
-                                 : m.createReply();
-        } else if (m.member() == QLatin1String("ActivateConnection")) {
-            reply = m.createReply(Path(kActivePath));
-        } else if (m.member() == QLatin1String("AddAndActivateConnection")) {
-            reply = m.createReply(QList<QVariant>{Path(kProfilePath), Path(kActivePath)});
-        }
-        bus.send(reply);
-        return true;
-    }
-
-    std::vector<QDBusMessage> Calls(const QString& member) {
-        std::lock_guard lock(mutex_);
-        std::vector<QDBusMessage> found;
-        for (const QDBusMessage& m : calls_)
-            if (m.member() == member)
-                found.push_back(m);
-        return found;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<QDBusMessage> calls_;
-};
-
-class NetworkManagerBackend : public AdapterLab {
+class NetworkManagerDevice : public RepairLab {
 protected:
-    void SetUp() override {
-        AdapterLab::SetUp();
-        if (IsSkipped())
-            return;
-        qDBusRegisterMetaType<NmSettings>();
-        qDBusRegisterMetaType<Routes>();
-        qDBusRegisterMetaType<QList<QVariantMap>>();
-        // A private bus of this test's own.
-        const labtest::CommandResult bus =
-            labtest::RunCommand({"dbus-daemon", "--session", "--fork", "--nopidfile",
-                                 "--print-address=1", "--print-pid=1"});
-        ASSERT_EQ(bus.status, 0) << bus.output;
-        std::istringstream lines(bus.output);
-        std::getline(lines, address_);
-        lines >> busPid_;
-        ASSERT_FALSE(address_.empty());
-        ASSERT_GT(busPid_, 0);
-
-        service_ = QDBusConnection::connectToBus(QString::fromStdString(address_), "fake-nm");
-        ASSERT_TRUE(service_.isConnected());
-        fake_ = new FakeNetworkManager;
-        const bool registered = service_.registerVirtualObject(
-            QStringLiteral("/org/freedesktop/NetworkManager"), fake_, QDBusConnection::SubPath);
-        fake_->moveToThread(&thread_);
-        thread_.start();
-        ASSERT_TRUE(registered);
-        ASSERT_TRUE(service_.registerService(QStringLiteral("org.freedesktop.NetworkManager")));
-        client_ = QDBusConnection::connectToBus(QString::fromStdString(address_), "nm-client");
-        ASSERT_TRUE(client_.isConnected());
-    }
-
     void TearDown() override {
-        if (fake_ != nullptr) {
-            service_.unregisterObject(QStringLiteral("/org/freedesktop/NetworkManager"),
-                                      QDBusConnection::UnregisterTree);
-            QDBusConnection::disconnectFromBus("fake-nm");
-            QDBusConnection::disconnectFromBus("nm-client");
-            thread_.quit();
-            thread_.wait();
-            delete fake_;
-        }
-        if (busPid_ > 0)
-            ::kill(busPid_, SIGTERM);
-        AdapterLab::TearDown();
+        nm_.Stop();
+        RepairLab::TearDown();
     }
-
-    // eth0 as NetworkManager would see it when it runs in the PC's namespace.
-    bool ManageEth0() {
+    std::string Eth0HwAddress() {
         const std::string link = Output("pc", {"ip", "-o", "link", "show", "dev", "eth0"});
         const auto mac = link.find("link/ether ");
-        if (mac == std::string::npos) {
-            ADD_FAILURE() << link;
-            return false;
-        }
-        fake_->devices[QStringLiteral("eth0")] = kDevicePath;
-        fake_->properties[kDevicePath] = {
-            {"Managed", true},
-            {"Ifindex", static_cast<uint>(std::stoul(link))},
-            {"HwAddress", QString::fromStdString(link.substr(mac + 11, 17)).toUpper()},
-            {"ActiveConnection", Path("/")},
-            {"AvailableConnections", QVariant::fromValue(QList<QDBusObjectPath>{})},
-            {"Dhcp4Config", Path("/")}};
-        return true;
+        return mac == std::string::npos ? std::string() : link.substr(mac + 11, 17);
     }
-
-    QVariant& DeviceProperty(const char* name) { return fake_->properties[kDevicePath][name]; }
-
-    std::string address_;
-    pid_t busPid_ = 0;
-    QThread thread_;
-    FakeNetworkManager* fake_ = nullptr;
-    QDBusConnection service_{QString()};
-    QDBusConnection client_{QString()};
+    NmStandIn nm_;
 };
 
-TEST_F(NetworkManagerBackend, ManagesOnlyThisVeryInterface) {
+TEST_F(NetworkManagerDevice, ManagesOnlyThisVeryInterface) {
     ASSERT_TRUE(BuildLab({"--pc", "foreign-gw"}));
-    ASSERT_TRUE(ManageEth0());
-    const QVariant realIndex = DeviceProperty("Ifindex");
-    const QVariant realHw = DeviceProperty("HwAddress");
-    hostnet::NetworkManagerClient nm(client_);
+    ASSERT_TRUE(nm_.Start());
+    ASSERT_TRUE(nm_.ManageEth0(Eth0HwAddress()));
+    const QVariant realHw = nm_.DeviceProperty("HwAddress");
+    hostnet::NetworkManagerClient nm(nm_.client());
 
     struct Case {
         const char* what;
@@ -186,115 +54,35 @@ TEST_F(NetworkManagerBackend, ManagesOnlyThisVeryInterface) {
     const Case cases[] = {
         {"the same interface", nullptr, {}, "eth0", true},
         {"not managed", "Managed", false, "eth0", false},
-        {"another hardware address", "HwAddress", QStringLiteral("02:00:00:00:00:01"), "eth0",
-         false},
-        {"another index (another namespace)", "Ifindex", realIndex.toUInt() + 1000, "eth0", false},
+        {"another hardware address (another namespace)", "HwAddress",
+         QStringLiteral("02:00:00:00:00:01"), "eth0", false},
+        {"another interface's device", "Interface", QStringLiteral("eth1"), "eth0", false},
         {"loopback, which is no adapter", nullptr, {}, "lo", false},
         {"an interface that is not there", nullptr, {}, "nosuch0", false},
     };
     for (const Case& c : cases) {
-        DeviceProperty("Managed") = true;
-        DeviceProperty("Ifindex") = realIndex;
-        DeviceProperty("HwAddress") = realHw;
+        nm_.DeviceProperty("Managed") = true;
+        nm_.DeviceProperty("Interface") = QStringLiteral("eth0");
+        nm_.DeviceProperty("HwAddress") = realHw;
         if (c.property != nullptr)
-            DeviceProperty(c.property) = c.value;
-        EXPECT_EQ(nm.ManagedDevice(c.interfaceName), c.managed ? kDevicePath : QString()) << c.what;
+            nm_.DeviceProperty(c.property) = c.value;
+        EXPECT_EQ(nm.ManagedDevice(c.interfaceName), c.managed ? NmStandIn::kDevice : QString())
+            << c.what;
     }
-
-    DeviceProperty("Managed") = true;
-    ASSERT_TRUE(service_.unregisterService(QStringLiteral("org.freedesktop.NetworkManager")));
-    EXPECT_TRUE(nm.ManagedDevice("eth0").isEmpty()) << "no NetworkManager on the bus";
 }
 
-TEST_F(NetworkManagerBackend, RepairSwitchesTheActiveProfileToAutomaticAndActivatesIt) {
+TEST_F(NetworkManagerDevice, DhcpServerComesFromTheDevicesLease) {
     ASSERT_TRUE(BuildLab({"--pc", "foreign-gw"}));
-    ASSERT_TRUE(ManageEth0());
-    DeviceProperty("ActiveConnection") = Path(kActivePath);
-    fake_->properties[kActivePath] = {{"Connection", Path(kProfilePath)}};
-    const Routes routes = {{0x0064a8c0u, 24, 0x0100000au, 10}};
-    const QByteArray mac("\x02\x11\x22\x33\x44\x55", 6);
-    fake_->profile = {
-        {"connection", {{"id", "Wired"}, {"type", "802-3-ethernet"}, {"interface-name", "eth0"}}},
-        {"802-3-ethernet", {{"mac-address", mac}}},
-        {"ipv4",
-         {{"method", "manual"},
-          {"addresses", QVariant::fromValue(Routes{{0x0500000au, 24, 0x0100000au}})},
-          {"address-data",
-           QVariant::fromValue(QList<QVariantMap>{{{"address", "10.0.0.5"}, {"prefix", 24u}}})},
-          {"gateway", "10.0.0.1"},
-          {"dns", QVariant::fromValue(QList<uint>{0x0808080au})},
-          {"dns-search", QStringList{"lab"}},
-          {"routes", QVariant::fromValue(routes)},
-          {"may-fail", false}}}};
-
-    const auto settings = SystemTcpIpSettings("eth0", client_);
-    EXPECT_TRUE(RepairAdapter(*settings, "eth0", 1));
-
-    const auto updates = fake_->Calls("Update");
-    ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0].path(), kProfilePath);
-    const auto sent = qdbus_cast<NmSettings>(updates[0].arguments().value(0));
-    const QVariantMap ipv4 = sent.value("ipv4");
-    EXPECT_EQ(ipv4.value("method").toString(), "auto");
-    for (const char* fixed : {"addresses", "address-data", "gateway", "dns"})
-        EXPECT_FALSE(ipv4.contains(fixed)) << fixed;
-    EXPECT_EQ(ipv4.value("dns-search").toStringList(), QStringList{"lab"});
-    EXPECT_EQ(qdbus_cast<Routes>(ipv4.value("routes")), routes);
-    EXPECT_EQ(ipv4.value("may-fail"), QVariant(false));
-    EXPECT_EQ(sent.value("802-3-ethernet").value("mac-address").toByteArray(), mac);
-    EXPECT_EQ(sent.value("connection").value("id").toString(), "Wired");
-
-    const auto activations = fake_->Calls("ActivateConnection");
-    ASSERT_EQ(activations.size(), 1u);
-    const QList<QVariant> args = activations[0].arguments();
-    ASSERT_EQ(args.size(), 3);
-    EXPECT_EQ(args[0].value<QDBusObjectPath>().path(), kProfilePath);
-    EXPECT_EQ(args[1].value<QDBusObjectPath>().path(), kDevicePath);
-    EXPECT_EQ(args[2].value<QDBusObjectPath>().path(), "/");
-    // NetworkManager did the work: the interface itself was not touched.
-    EXPECT_NE(Output("pc", {"ip", "-4", "-o", "addr", "show", "eth0"}).find("10.0.0.5/24"),
-              std::string::npos);
-}
-
-TEST_F(NetworkManagerBackend, WithoutAProfileAnAutomaticOneIsAddedAndActivated) {
-    ASSERT_TRUE(BuildLab({"--pc", "foreign-gw"}));
-    ASSERT_TRUE(ManageEth0());
-    const auto settings = SystemTcpIpSettings("eth0", client_);
-    EXPECT_TRUE(RepairAdapter(*settings, "eth0", 1));
-    EXPECT_TRUE(fake_->Calls("Update").empty());
-    const auto adds = fake_->Calls("AddAndActivateConnection");
-    ASSERT_EQ(adds.size(), 1u);
-    const QList<QVariant> args = adds[0].arguments();
-    ASSERT_EQ(args.size(), 3);
-    const auto sent = qdbus_cast<NmSettings>(args[0]);
-    EXPECT_EQ(sent.value("ipv4").value("method").toString(), "auto");
-    EXPECT_EQ(args[1].value<QDBusObjectPath>().path(), kDevicePath);
-}
-
-TEST_F(NetworkManagerBackend, RefusedUpdateStopsTheRepair) {
-    ASSERT_TRUE(BuildLab({"--pc", "foreign-gw"}));
-    ASSERT_TRUE(ManageEth0());
-    DeviceProperty("AvailableConnections") =
-        QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kProfilePath)});
-    fake_->profile = {{"ipv4", {{"method", "manual"}}}};
-    fake_->refuseUpdate = true;
-    const auto settings = SystemTcpIpSettings("eth0", client_);
-    EXPECT_FALSE(RepairAdapter(*settings, "eth0", 1));
-    EXPECT_EQ(fake_->Calls("Update").size(), 1u); // the first available profile was the one
-    EXPECT_TRUE(fake_->Calls("ActivateConnection").empty());
-    EXPECT_TRUE(fake_->Calls("AddAndActivateConnection").empty());
-}
-
-TEST_F(NetworkManagerBackend, DhcpServerComesFromTheDevicesLease) {
-    ASSERT_TRUE(BuildLab({"--pc", "foreign-gw"}));
-    ASSERT_TRUE(ManageEth0());
-    hostnet::NetworkManagerClient nm(client_);
+    ASSERT_TRUE(nm_.Start());
+    ASSERT_TRUE(nm_.ManageEth0(Eth0HwAddress()));
+    const QString dhcp = QStringLiteral("/org/freedesktop/NetworkManager/DHCP4Config/2");
+    hostnet::NetworkManagerClient nm(nm_.client());
     EXPECT_EQ(nm.DhcpServer("eth0"), "");
-    DeviceProperty("Dhcp4Config") = Path(kDhcpPath);
+    nm_.DeviceProperty("Dhcp4Config") = NmPath(dhcp);
     const char* values[][2] = {{"192.168.0.1", "192.168.0.1"}, {"192.168.0.1; x", ""}, {"", ""}};
     for (const auto& v : values) {
-        fake_->properties[kDhcpPath] = {{"Options", QVariantMap{{"dhcp_server_identifier", v[0]},
-                                                                {"ip_address", "192.168.0.150"}}}};
+        nm_.fake().properties[dhcp] = {{"Options", QVariantMap{{"dhcp_server_identifier", v[0]},
+                                                               {"ip_address", "192.168.0.150"}}}};
         EXPECT_EQ(nm.DhcpServer("eth0"), v[1]) << v[0];
     }
 }
@@ -310,6 +98,96 @@ TEST(AutomaticIpv4, ClearsTheFixedPartsOnly) {
     EXPECT_EQ(automatic.value("connection"), profile.value("connection"));
     EXPECT_EQ(hostnet::AutomaticIpv4({}).value("ipv4"), (QVariantMap{{"method", "auto"}}));
 }
+
+// A fixed profile that does not fit the router, with settings that must survive the repair.
+constexpr const char* kWiredProfile = R"([connection]
+id=Wired
+type=ethernet
+interface-name=eth0
+
+[ipv4]
+method=manual
+address1=10.0.0.5/24,10.0.0.1
+dns=10.0.0.1;
+dns-search=lab;
+
+[ipv6]
+method=ignore
+)";
+
+struct RealCase {
+    const char* name;
+    const char* pc;     // the lab's scenario: what is on eth0 before NetworkManager starts
+    bool profile;       // the fixed profile above is there
+    const char* before; // eth0's address once NetworkManager runs, "" for none
+    friend std::ostream& operator<<(std::ostream& out, const RealCase& c) { return out << c.name; }
+};
+
+class RealNetworkManager : public RepairLab, public ::testing::WithParamInterface<RealCase> {};
+
+TEST_P(RealNetworkManager, RepairEndsWithALeaseAndAnAutomaticProfile) {
+    const RealCase& c = GetParam();
+    ASSERT_TRUE(BuildLab({"--pc", c.pc, "--dhcp-server"}));
+    ASSERT_TRUE(StartService("networkmanager", [&](const std::string& dir) {
+        if (c.profile)
+            WriteFile(dir + "/etc/system-connections/Wired.nmconnection", kWiredProfile);
+    }));
+    // NetworkManager has taken over eth0 (its profile applied, or the address set by hand
+    // taken as it stands).
+    std::string state;
+    for (int i = 0; i < 100; ++i) {
+        state = ServiceTool({"nmcli", "-g", "GENERAL.STATE,IP4.ADDRESS", "device", "show", "eth0"});
+        if (state.find(c.before[0] ? "(connected" : "(disconnected") != std::string::npos &&
+            state.find(c.before) != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(state.find(c.before), std::string::npos) << state;
+
+    const auto settings = SystemTcpIpSettings("eth0", bus_);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(RepairAdapter(*settings, "eth0"));
+
+    CMyIPConfig config;
+    ASSERT_TRUE(config.LookupAdapter());
+    EXPECT_EQ(config.name.view(), "eth0");
+    EXPECT_TRUE(InLeaseRange(config.address.str())) << config.address.view();
+    EXPECT_EQ(config.gateway.view(), "192.168.0.1");
+    EXPECT_EQ(config.dhcpEnabled, 1);
+    const std::string after = PcState();
+    EXPECT_EQ(after.find("10.0.0."), std::string::npos) << after;
+
+    // The profile in use is automatic and saved; a fixed profile keeps its other settings.
+    const std::string profile =
+        ServiceTool({"nmcli", "-g", "GENERAL.CONNECTION", "device", "show", "eth0"});
+    const std::string name = profile.substr(0, profile.find('\n'));
+    EXPECT_EQ(ServiceTool({"nmcli", "-g", "ipv4.method,ipv4.addresses,ipv4.gateway,ipv4.dns",
+                           "connection", "show", name}),
+              "auto\n\n\n\n");
+    if (c.profile) {
+        EXPECT_EQ(name, "Wired");
+        EXPECT_EQ(
+            ServiceTool({"nmcli", "-g", "ipv4.dns-search,connection.interface-name,ipv6.method",
+                         "connection", "show", name}),
+            "lab\neth0\nignore\n");
+    }
+    bool saved = false;
+    for (const auto& file :
+         std::filesystem::directory_iterator(service_ + "/etc/system-connections")) {
+        std::ifstream in(file.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        saved = saved || text.str().find("method=auto") != std::string::npos;
+    }
+    EXPECT_TRUE(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealNetworkManager,
+                         ::testing::Values(RealCase{"FixedProfile", "none", true, "10.0.0.5/24"},
+                                           RealCase{"AddressSetByHand", "foreign-gw", false,
+                                                    "10.0.0.5/24"},
+                                           RealCase{"NoProfile", "none", false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quvo::testing

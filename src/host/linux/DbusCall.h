@@ -1,0 +1,27 @@
+// A D-Bus method call made from the window's thread: the call is sent without blocking and
+// events keep flowing while its reply is awaited, up to a time limit.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QString>
+
+namespace quvo::hostnet {
+
+// The reply, or an error message when the bus is not connected, the peer refused, or no
+// reply came within `timeoutMs`. Events are processed while it waits (also once the run has
+// stopped, so that a repair can still put things back).
+QDBusMessage CallPumping(const QDBusConnection& bus, const QDBusMessage& call, int timeoutMs);
+
+// Keeps events flowing for `ms` milliseconds, also once the run has stopped (unlike
+// WaitPumping), for the short pauses of a change that is being put back.
+void PausePumping(int ms);
+
+// The value of a property, or an invalid variant when it could not be read.
+QVariant GetProperty(const QDBusConnection& bus, const QString& service, const QString& path,
+                     const QString& interface, const QString& name, int timeoutMs);
+
+// True when a name is owned on the bus; false also when the bus cannot be asked.
+bool ServiceRunning(const QDBusConnection& bus, const QString& service, int timeoutMs);
+
+} // namespace quvo::hostnet
