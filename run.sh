@@ -16,6 +16,7 @@ packages=(
   at-spi2-core dbus-daemon python3-pyatspi python3-xlib
   iproute2 dnsmasq-base tinyproxy-bin isc-dhcp-client procps util-linux
   libnl-3-dev libnl-route-3-dev dbus dbus-daemon libglib2.0-bin gsettings-desktop-schemas busybox
+  network-manager systemd libcap2-bin
 )
 
 install_packages() {
@@ -31,7 +32,22 @@ install_packages() {
     fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # network-manager and systemd are here only for lab tests, which start their own copies
+    # inside lab namespaces: the install must not start (or, for one newly installed, enable)
+    # a network service on this machine. policy-rc.d forbids starts during the install.
+    local policy=/usr/sbin/policy-rc.d ours= status=0
+    if [ ! -e "$policy" ]; then
+      printf '#!/bin/sh\nexit 101\n' >"$policy"
+      chmod 755 "$policy"
+      ours=yes
+    fi
+    apt-get install -y -q --no-install-recommends "${missing[@]}" || status=$?
+    [ -z "$ours" ] || rm -f "$policy"
+    [ "$status" -eq 0 ] || exit "$status"
+    if [[ " ${missing[*]} " == *" network-manager "* ]] && [ -d /run/systemd/system ]; then
+      systemctl disable NetworkManager.service NetworkManager-wait-online.service \
+        NetworkManager-dispatcher.service >/dev/null 2>&1 || true
+    fi
   fi
 }
 
