@@ -1,8 +1,10 @@
 // The error dialog and the proxy notice: what they show for a code, their OK recovery,
-// the password entry and its link, the close box and dragging by the title bar.
+// the password entry and its link, the close box, Escape, dragging by the title bar, and a
+// show by the window system that must keep what the user typed.
 #include "state/ErrorCode.h"
 #include "support/Wizard.h"
 
+#include <QClipboard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -18,10 +20,26 @@ protected:
         w.controller().steps().status[1] = [this](bool) { ++statusChecks; };
         w.controller().steps().internet[1] = [this](bool d) { internetOne += d ? 0 : 1; };
     }
+    // The program opens the error dialog for a code, as a failing step does.
     void ShowError(int code) {
         wizardState().errorCode = code;
-        w.err->show();
+        w.err->Open();
         (void)QTest::qWaitForWindowExposed(w.err.get());
+    }
+    void ShowProxyNotice() {
+        w.proxy->Open();
+        (void)QTest::qWaitForWindowExposed(w.proxy.get());
+    }
+    // Types text that a keyboard layout produces, one key event per character.
+    static void Type(QWidget* box, const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, box, static_cast<Qt::Key>(c.toUpper().unicode()),
+                                QString(c), Qt::NoModifier);
+    }
+    // Escape through the window system, as the user presses it in the dialog.
+    static void PressEscape(QDialog* dialog) {
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        QApplication::processEvents();
     }
     Ui::ErrMsgForm* e() { return w.err->ui(); }
 
@@ -37,9 +55,10 @@ TEST_F(Dialogs, WrongPasswordAsksForItAndRetriesWithTheTrimmedEntry) {
     EXPECT_TRUE(Shows(e()->MsgIB, kEnglish, "ERRIDPWDEN"));
     EXPECT_TRUE(e()->InputEB->isVisible());
     EXPECT_TRUE(e()->RBMsgLbl->isVisible());
-    EXPECT_EQ(e()->InputEB->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(e()->InputEB->maxLength(), 30);
     QTest::keyClicks(e()->InputEB, "  s3cret\t ");
+    const QString typed = e()->InputEB->text();
+    ASSERT_FALSE(typed.isEmpty());
+    EXPECT_EQ(e()->InputEB->displayText(), QString(typed.size(), '*')); // what the user sees
 
     QTest::mouseClick(e()->OKBBtn, Qt::LeftButton);
     EXPECT_FALSE(w.err->isVisible());
@@ -125,7 +144,7 @@ TEST_F(Dialogs, CloseBoxOnlyClosesAndLeavesTheFailedStep) {
     w.controller().steps().install[4] = [this](bool) {
         wizardState().installStepFailed = true;
         wizardState().errorCode = kErrNoRouter;
-        w.err->show();
+        w.err->Open();
     };
     wizardState().installStep = 3;
     w.controller().InstallDeviceNext();
@@ -142,14 +161,93 @@ TEST_F(Dialogs, CloseBoxOnlyClosesAndLeavesTheFailedStep) {
     EXPECT_TRUE(w.ui()->InstallDeviceExitBtnIB->isEnabled());
 }
 
-TEST_F(Dialogs, PageActionClosesAnOpenDialog) {
+TEST_F(Dialogs, PageActionClosesAnOpenDialogAndEnablesTheMainWindow) {
     ShowError(kErrNoRouter);
+    ASSERT_FALSE(w.main->isEnabled());
     w.controller().InstallDeviceNext();
     EXPECT_FALSE(w.err->isVisible());
+    EXPECT_TRUE(w.main->isEnabled());
     wizardState().proxyUrl = "http://p:1";
-    w.proxy->show();
+    ShowProxyNotice();
+    ASSERT_FALSE(w.main->isEnabled());
     w.controller().NetworkStatusNext();
     EXPECT_FALSE(w.proxy->isVisible());
+    EXPECT_TRUE(w.main->isEnabled());
+}
+
+TEST_F(Dialogs, EscapeActsAsTheCloseBox) {
+    // With the password box focused, on the error dialog and on the proxy notice.
+    ShowError(kErrWrongPassword);
+    QTest::keyClicks(e()->InputEB, "abc");
+    PressEscape(w.err.get());
+    EXPECT_FALSE(w.err->isVisible());
+    EXPECT_TRUE(w.main->isEnabled());
+    EXPECT_EQ(wizardState().errorCode, kErrWrongPassword);
+    EXPECT_EQ(detections, 0);
+    EXPECT_TRUE(wizardState().adminPassword.empty());
+
+    wizardState().proxyUrl = "http://p:1";
+    wizardState().statusStep = 1;
+    ShowProxyNotice();
+    PressEscape(w.proxy.get());
+    EXPECT_FALSE(w.proxy->isVisible());
+    EXPECT_TRUE(w.main->isEnabled());
+    EXPECT_EQ(statusChecks, 0);
+}
+
+TEST_F(Dialogs, ShownAgainByTheWindowSystemKeepsWhatTheUserTyped) {
+    ShowError(kErrWrongPassword);
+    QTest::keyClicks(e()->InputEB, "half-typed");
+    // Minimised and restored, then hidden and shown by the window system.
+    w.err->showMinimized();
+    w.err->showNormal();
+    QApplication::processEvents();
+    w.err->hide();
+    w.err->show();
+    QApplication::processEvents();
+    EXPECT_EQ(e()->InputEB->text(), "half-typed");
+    EXPECT_TRUE(e()->InputEB->isVisible());
+    EXPECT_FALSE(w.main->isEnabled());
+
+    // The help text that the link brought stays too (the code's own picture differs).
+    w.ClickDialog(w.err.get(), e()->RBMsgLbl);
+    ASSERT_TRUE(Shows(e()->MsgIB, kEnglish, "ERRIDLOGINEN"));
+    w.err->showMinimized();
+    w.err->showNormal();
+    w.err->hide();
+    w.err->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(Shows(e()->MsgIB, kEnglish, "ERRIDLOGINEN"));
+    EXPECT_FALSE(e()->InputEB->isVisible());
+    EXPECT_EQ(wizardState().errorCode, kErrForgotPassword);
+
+    // Opened again by the program, it starts afresh.
+    ShowError(kErrWrongPassword);
+    EXPECT_TRUE(e()->InputEB->text().isEmpty());
+    EXPECT_TRUE(Shows(e()->MsgIB, kEnglish, "ERRIDPWDEN"));
+}
+
+TEST_F(Dialogs, PasswordBoxTakesOnlyCharactersThatCanBeSent) {
+    ShowError(kErrWrongPassword);
+    QLineEdit* box = e()->InputEB;
+    // Typed: the Latin-1 letters go in, the euro sign and the Greek letter do not.
+    Type(box, QString::fromUtf8("pä€ßλ"));
+    EXPECT_EQ(box->text(), QString::fromUtf8("päß"));
+    EXPECT_EQ(box->displayText(), "***");
+    // Pasted: text with a character outside is refused whole, text without goes in.
+    QApplication::clipboard()->setText(QString::fromUtf8("x€y"));
+    ASSERT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("x€y"));
+    QTest::keySequence(w.err->windowHandle(), QKeySequence::Paste);
+    EXPECT_EQ(box->text(), QString::fromUtf8("päß"));
+    QApplication::clipboard()->setText(QString::fromUtf8("é1"));
+    QTest::keySequence(w.err->windowHandle(), QKeySequence::Paste);
+    EXPECT_EQ(box->text(), QString::fromUtf8("päßé1"));
+
+    QTest::mouseClick(e()->OKBBtn, Qt::LeftButton);
+    const std::string_view stored = wizardState().adminPassword.view();
+    EXPECT_EQ(stored, "p\xe4\xdf\xe9"
+                      "1"); // one byte each, as sent
+    EXPECT_EQ(stored.find('?'), std::string_view::npos);
 }
 
 TEST_F(Dialogs, DraggingByTheTitleBarMovesTheDialog) {
@@ -181,8 +279,7 @@ TEST_F(Dialogs, DraggingByTheTitleBarMovesTheDialog) {
 
 TEST_F(Dialogs, ProxyNoticeShowsTheServerAndOkRunsTheCheckAgain) {
     wizardState().proxyUrl = "http://proxy.example.net:3128";
-    w.proxy->show();
-    (void)QTest::qWaitForWindowExposed(w.proxy.get());
+    ShowProxyNotice();
     auto* p = w.proxy->ui();
     EXPECT_FALSE(w.main->isEnabled());
     EXPECT_TRUE(Shows(p->MsgIB, kEnglish, "ERRNSPROXYEN"));
@@ -197,7 +294,7 @@ TEST_F(Dialogs, ProxyNoticeShowsTheServerAndOkRunsTheCheckAgain) {
     EXPECT_EQ(wizardState().statusStep, 1);
     EXPECT_EQ(statusChecks, 1);
 
-    w.proxy->show();
+    ShowProxyNotice();
     w.ClickDialog(w.proxy.get(), p->CaptionXIB);
     EXPECT_FALSE(w.proxy->isVisible());
     EXPECT_TRUE(w.main->isEnabled());

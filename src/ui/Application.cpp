@@ -5,9 +5,27 @@
 
 #include <QFont>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <exception>
 
 namespace kit {
+namespace {
+
+// The platform's style, except that password boxes echo "*" for each character typed, at
+// once (never the character itself for a moment).
+class StarEchoStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The forms name the classic Windows faces; on Linux they are drawn with Arial's
@@ -15,6 +33,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "ITC Officina Sans Book"})
         QFont::insertSubstitution(QString::fromLatin1(face), QStringLiteral("Arial"));
     ImageButton::InstallAccessibility();
+    setStyle(new StarEchoStyle); // the application owns it
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -8,7 +8,26 @@
 #include "ui_ErrMsgForm.h"
 #include "ui_MainForm.h"
 
+#include <QValidator>
+
 namespace quvo {
+namespace {
+
+// Accepts only text that can be sent as it is: the password travels as single bytes
+// (Latin-1), so a character outside it could never match. Such a character is refused
+// when typed or pasted, and the user sees at once that it cannot be used.
+class Latin1Validator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (const QChar c : input)
+            if (c.unicode() > 0xFF)
+                return Invalid;
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 QString TrimBlanksAndControls(const QString& text) {
     qsizetype first = 0;
@@ -25,6 +44,7 @@ TErrMsgForm::TErrMsgForm(QWidget* parent) : TSkinnedDialog(parent), ui_(new Ui::
     InitSkin(ui_->CaptionIB, ui_->CaptionXIB);
     // The message picture lets clicks through to the link area below it.
     ui_->MsgIB->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui_->InputEB->setValidator(new Latin1Validator(ui_->InputEB));
     connect(ui_->OKBBtn, &QPushButton::clicked, this, &TErrMsgForm::OKBBtnClick);
     connect(ui_->RBMsgLbl, &kit::Label::clicked, this, &TErrMsgForm::RBMsgLblClick);
     forms().ErrMsgForm = this;
