@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace quvo::test {
 
@@ -18,6 +19,21 @@ QString PackDir() {
 namespace {
 QString PackFile(int language) {
     return QDir(PackDir()).filePath(LanguagePackFileName(language));
+}
+
+// True when the calling thread runs in a network namespace of the lab (/run/netns/quvo-*).
+bool InLabNetworkNamespace() {
+    struct stat self {};
+    if (stat("/proc/thread-self/ns/net", &self) != 0)
+        return false;
+    const QStringList labs = QDir("/run/netns").entryList({"quvo-*"}, QDir::Files | QDir::System);
+    for (const QString& name : labs) {
+        struct stat lab {};
+        if (stat(QFile::encodeName("/run/netns/" + name).constData(), &lab) == 0 &&
+            lab.st_dev == self.st_dev && lab.st_ino == self.st_ino)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -56,6 +72,10 @@ Wizard::Wizard(int language, const QString& packDir) {
     wizardState().language = language;
     qputenv("QUVO_LANG_DIR", packDir.toUtf8());
     main = std::make_unique<TMainForm>();
+    // The router detection broadcasts on the PC's adapter: outside a lab it must never run,
+    // so there install step 4 has no routine unless a test gives it one.
+    if (!InLabNetworkNamespace())
+        main->controller().steps().install[4] = {};
     err = std::make_unique<TErrMsgForm>();
     proxy = std::make_unique<TProxySettingDlg>();
 }
