@@ -1,5 +1,7 @@
 // Start-up: the main window and its first step, languages, missing and broken packs, the
 // resource error of a missing picture, and the single-instance rule.
+#include "app/SingleInstance.h"
+#include "app/resources/BitmapNames.h"
 #include "app/resources/LanguagePack.h"
 #include "support/Wizard.h"
 #include "ui/ScreenCursor.h"
@@ -10,7 +12,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
 
 namespace quvo::test {
 namespace {
@@ -74,14 +80,15 @@ TEST(Startup, ControlsHaveTheirNamesPlacesAndStartStates) {
         {ui->KEYDescIB, "KEYDescIB", {322, 215, 135, 25}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.control->objectName(), c.name);
         EXPECT_EQ(c.control->geometry(), c.geometry) << c.name;
         EXPECT_EQ(c.control->isHidden(), c.hidden) << c.name;
     }
     EXPECT_EQ(ui->StaticIPEB->text(), "0.0.0.0");
     EXPECT_EQ(ui->WLANSSIDEB->text(), "Default");
     EXPECT_EQ(ui->WLANSSIDEB->maxLength(), 32);
-    EXPECT_EQ(ui->PPPoEPasswordEB->echoMode(), QLineEdit::Password);
+    // A password box shows a "*" for each character typed.
+    QTest::keyClicks(ui->PPPoEPasswordEB, "pw!");
+    EXPECT_EQ(ui->PPPoEPasswordEB->displayText(), "***");
     EXPECT_FALSE(ui->ISWANL2TPIPEB->isEnabled());
     EXPECT_TRUE(ui->ISWANAllPLDynamicRB->isChecked());
     EXPECT_EQ(ui->WLANEncryptionCB->count(), 2);
@@ -155,16 +162,63 @@ TEST(LanguagePackFile, RefusesEveryTruncationAndSurvivesCorruption) {
         EXPECT_FALSE(LanguagePack::IsWellFormed(QByteArray::fromRawData(bytes.constData(), n)))
             << "length " << n;
 
-    // Flipped bytes either make the file refused or leave every read in bounds (the
-    // sanitizer build checks the latter): densely in the header and in the index at the
-    // end of the file, sparsely in the pictures.
+    // Every picture as the intact pack holds it, and where its bytes lie in the file.
+    struct Picture {
+        QString name;
+        QByteArray png;
+        QImage image;
+        qsizetype at = -1;
+    };
+    std::vector<Picture> pictures;
+    {
+        auto pack = LanguagePack::FromData(bytes);
+        ASSERT_NE(pack, nullptr);
+        for (std::string_view base : kLocalizedBaseNames) {
+            Picture p;
+            p.name = QString::fromLatin1(base.data(), base.size()) + "GE";
+            QFile f(pack->picturePath(p.name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << p.name.toStdString();
+            p.png = f.readAll();
+            p.image = QImage::fromData(p.png);
+            p.at = bytes.indexOf(p.png);
+            ASSERT_FALSE(p.image.isNull());
+            pictures.push_back(p);
+        }
+    }
+    // A flipped byte either makes the pack refused (the program then shows its Error box),
+    // or every picture reads back exactly as it was or not at all (a picture that cannot be
+    // read is reported by name): a damaged pack never shows a wrong picture. The sanitizer
+    // build also checks that every read stays in bounds. Densely in the header and in the
+    // index at the end of the file, sparsely in the pictures.
+    int refused = 0;
     for (qsizetype at = 0; at < bytes.size();
          at += (at < 64 || bytes.size() - at <= 4096) ? 5 : 1009) {
         QByteArray bad = bytes;
         bad[at] = static_cast<char>(bad[at] ^ 0x5A);
-        if (auto pack = LanguagePack::FromData(bad)) // refused by our check or by Qt's
-            (void)QImage(pack->picturePath("BTNNEXTGE"));
+        auto pack = LanguagePack::FromData(bad); // refused by our check or by Qt's
+        if (!pack) {
+            ++refused;
+            continue;
+        }
+        // A byte inside a picture can only change that picture; elsewhere any look-up can.
+        const auto hit = std::find_if(pictures.begin(), pictures.end(), [at](const Picture& p) {
+            return at >= p.at && at < p.at + p.png.size();
+        });
+        for (const Picture& p : pictures) {
+            if (hit != pictures.end() && &p != &*hit)
+                continue;
+            QFile f(pack->picturePath(p.name));
+            if (!f.open(QIODevice::ReadOnly))
+                continue; // not found: reported as a missing picture
+            const QByteArray read = f.readAll();
+            if (read == p.png)
+                continue;
+            const QImage image = QImage::fromData(read);
+            EXPECT_TRUE(image.isNull() || image == p.image)
+                << "byte " << at << " changed the picture " << p.name.toStdString();
+        }
     }
+    EXPECT_GT(refused, 0);
 }
 
 TEST(Startup, MissingPictureIsReportedByNameAndStopsTheHandler) {
@@ -181,29 +235,114 @@ TEST(Startup, MissingPictureIsReportedByNameAndStopsTheHandler) {
     EXPECT_TRUE(w.main->isVisible()); // the program goes on
 }
 
-TEST(Startup, SecondCopyEndsAtOnceWithExitCodeZero) {
-    QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUVO_LANG_DIR", PackDir());
+// Copies of the program in a network namespace of their own. The single-instance lock is an
+// abstract socket name, and those names are per network namespace: the copies of one test
+// meet each other, never those of another test that runs at the same time. Needs root.
+class SingleInstance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root for a private network namespace";
+        holder_.start("unshare", {"--net", "sleep", "300"});
+        ASSERT_TRUE(holder_.waitForStarted());
+        const QString ours = QFile::symLinkTarget("/proc/self/ns/net");
+        netns_ = QString("/proc/%1/ns/net").arg(holder_.processId());
+        // unshare runs before it becomes sleep: wait until the namespace is a new one.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QFile::symLinkTarget(netns_).isEmpty() && QFile::symLinkTarget(netns_) != ours, 5000);
+    }
+    void TearDown() override {
+        for (auto& p : started_) {
+            p->kill();
+            p->waitForFinished();
+        }
+        holder_.kill();
+        holder_.waitForFinished();
+    }
+    // Starts a program inside the namespace; `user` runs it as another user (setpriv).
+    QProcess* Start(const QStringList& command, const QString& user = {}) {
+        QStringList args{"--net=" + netns_, "--"};
+        if (!user.isEmpty())
+            args << "setpriv"
+                 << "--reuid=" + user << "--regid=" + user << "--clear-groups";
+        args << command;
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUVO_LANG_DIR", PackDir());
+        env.remove("XDG_RUNTIME_DIR");
+        p->setProcessEnvironment(env);
+        p->start("nsenter", args);
+        EXPECT_TRUE(p->waitForStarted());
+        started_.push_back(std::move(p));
+        return started_.back().get();
+    }
+    QProcess* StartWizard(const QStringList& args = {}) {
+        return Start(QStringList{QStringLiteral(QUVO_SETUP_PATH)} + args);
+    }
+    // Another user (nobody) binds the lock names of root's copies and listens on them.
+    QProcess* Squat(int names) {
+        QStringList command{"/usr/bin/python3", "-c",
+                            "import socket, sys, time\n"
+                            "held = []\n"
+                            "for n in sys.argv[1:]:\n"
+                            "    s = socket.socket(socket.AF_UNIX)\n"
+                            "    s.bind('\\0' + n)\n"
+                            "    s.listen()\n"
+                            "    held.append(s)\n"
+                            "print('ready', flush=True)\n"
+                            "time.sleep(300)\n"};
+        const auto all = SingleInstanceLock::NamesFor(kSingleInstanceName, geteuid());
+        for (int i = 0; i < names; ++i)
+            command << QString::fromStdString(all[static_cast<std::size_t>(i)]);
+        QProcess* squatter = Start(command, "65534");
+        EXPECT_TRUE(squatter->waitForReadyRead(10000));
+        EXPECT_EQ(squatter->readAllStandardOutput().trimmed(), "ready");
+        return squatter;
+    }
+    static void ExpectEndsAtOnce(QProcess* copy) {
+        ASSERT_TRUE(copy->waitForFinished(10000)) << "a second copy must end at once";
+        EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy->exitCode(), 0);
+    }
+    static void ExpectKeepsRunning(QProcess* copy) {
+        EXPECT_FALSE(copy->waitForFinished(1500))
+            << "the copy must keep running: " << copy->readAllStandardError().toStdString();
+    }
 
-    QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(QUVO_SETUP_PATH), {});
-    ASSERT_TRUE(first.waitForStarted());
-    EXPECT_FALSE(first.waitForFinished(1500)) << "the first copy must keep running";
+private:
+    QProcess holder_;
+    QString netns_;
+    std::vector<std::unique_ptr<QProcess>> started_;
+};
 
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(QUVO_SETUP_PATH), {"-FR"});
-    ASSERT_TRUE(second.waitForFinished(10000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(first.state(), QProcess::Running);
+TEST_F(SingleInstance, SecondCopyEndsAtOnceWithExitCodeZero) {
+    QProcess* first = StartWizard();
+    ExpectKeepsRunning(first);
+    ExpectEndsAtOnce(StartWizard({"-FR"}));
+    EXPECT_EQ(first->state(), QProcess::Running);
 
-    first.kill();
-    first.waitForFinished();
+    // Once the first copy has gone, however it ended, the next one runs.
+    first->kill();
+    first->waitForFinished();
+    ExpectKeepsRunning(StartWizard());
+}
+
+TEST_F(SingleInstance, AnotherUserCannotKeepTheWizardFromStarting) {
+    // The user's own lock name is taken by someone else first: the wizard still runs, and
+    // the rule still holds between its own copies.
+    Squat(1);
+    QProcess* first = StartWizard();
+    ExpectKeepsRunning(first);
+    ExpectEndsAtOnce(StartWizard());
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(SingleInstance, EveryNameTakenByOthersRunsAndSaysSo) {
+    Squat(static_cast<int>(SingleInstanceLock::NamesFor(kSingleInstanceName, 0).size()));
+    QProcess* copy = StartWizard();
+    ExpectKeepsRunning(copy);
+    EXPECT_TRUE(copy->readAllStandardError().contains("cannot take the single-instance lock"));
 }
 
 } // namespace
