@@ -1,9 +1,11 @@
 // What a screen reader hears: every box, list and option of the internet-setting panels and
 // of the dialogs is named, in the window's language, by the caption its picture draws.
 #include "app/resources/LocalizedBitmaps.h"
+#include "state/ErrorCode.h"
 #include "support/Wizard.h"
 #include "ui/Panel.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -99,6 +101,21 @@ TEST(Accessibility, KeyBoxFollowsItsCaptionAndHint) {
     bitmaps::LoadWpaKeyDescription(f, true);
     EXPECT_EQ(w.ui()->WLANKeyEB->accessibleName(), QStringLiteral("WPA passphrase"));
     EXPECT_EQ(w.ui()->WLANKeyEB->accessibleDescription(), PackText(kEnglish, "WPAKEYDESCEN"));
+}
+
+TEST(Accessibility, ThePasswordLinkIsALinkThatAScreenReaderCanPress) {
+    Wizard w(kEnglish);
+    w.Show();
+    wizardState().errorCode = kErrWrongPassword;
+    w.err->Open();
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(w.err->ui()->RBMsgLbl);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), QStringLiteral("Forgot the password?"));
+    ASSERT_NE(link->actionInterface(), nullptr);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(wizardState().errorCode, kErrForgotPassword);
+    EXPECT_TRUE(Shows(w.err->ui()->MsgIB, kEnglish, "ERRIDLOGINEN"));
 }
 
 } // namespace

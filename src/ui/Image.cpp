@@ -1,5 +1,7 @@
 #include "ui/Image.h"
 
+#include "ui/Panel.h"
+
 #include <QAccessibleWidget>
 #include <QBitmap>
 #include <QKeyEvent>
@@ -150,9 +152,28 @@ public:
     }
 };
 
+// A click area over text that a picture draws ("Forgot the password?", an option's name): a
+// link to screen readers, named by that text, that can be pressed like a click.
+class ClickAreaAccessible : public QAccessibleWidget {
+public:
+    explicit ClickAreaAccessible(Label* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QStringList actionNames() const override {
+        return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && widget()->isEnabled())
+            emit static_cast<Label*>(widget())->clicked();
+    }
+};
+
 QAccessibleInterface* ImageButtonFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("kit::ImageButton") && object != nullptr)
+    if (object == nullptr)
+        return nullptr;
+    if (className == QLatin1String("kit::ImageButton"))
         return new ImageButtonAccessible(static_cast<ImageButton*>(object));
+    if (className == QLatin1String("kit::Label"))
+        return new ClickAreaAccessible(static_cast<Label*>(object));
     return nullptr;
 }
 

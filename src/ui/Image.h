@@ -83,7 +83,8 @@ class ImageButton : public Image {
 public:
     explicit ImageButton(QWidget* parent = nullptr);
 
-    // Makes image buttons known to screen readers as push buttons that can be pressed.
+    // Makes image buttons known to screen readers as push buttons that can be pressed, and
+    // click areas (kit::Label) as links that can be pressed.
     static void InstallAccessibility();
 
 protected:

@@ -60,6 +60,15 @@ def hears(name, role=None, timeout=15):
                 lambda s: s.wait_for(name, role, timeout))
 
 
+def checked(picture, slot, role="radio button"):
+    """Waits until the option named by a slot of a picture's text is the checked one."""
+    def run(s):
+        name = " ".join(s.texts.slots(picture)[slot].split())
+        wait_until(f"{role} {name!r} is checked",
+                   lambda: (n := s.find(name, role)) is not None and n.checked, 15)
+    return Step(f"the option of {picture} slot {slot} is checked", run)
+
+
 def dialog(picture, timeout=30):
     """Waits for the error dialog with the picture's message, and for its OK button."""
     def run(s):

@@ -5,7 +5,7 @@ line), with the password each HTTP request carried where that matters.
 
 To add a scenario, add a row; `ctest -R program.` runs the table."""
 
-from actions import (TO_DETECTION, button, buttons, click, click_text, close_box,
+from actions import (TO_DETECTION, button, buttons, checked, click, click_text, close_box,
                      close_window_exits, dialog, hears, in_pc, internet_page, lab, no_dialog,
                      press, shows, type_into, until_request)
 
@@ -26,6 +26,8 @@ QD = "QD"
 PROBE = "GET / HTTP/1.0"
 LOGIN = "GET /quvo.htm?rc=&rf=0004 HTTP/1.0"
 DETECTED = [QD, PROBE, LOGIN]
+# Slots of the connection-type picture that name its options.
+DYNAMIC, STATIC, PPPOE, OTHER = 2, 4, 6, 8
 
 SCENARIOS = [
     Scenario("steps", "install steps 1 to 3 with Next and Back; nothing is sent", [
@@ -40,7 +42,15 @@ SCENARIOS = [
     # The router is found and logged into: the internet-setting page follows by itself.
     Scenario("dhcp", "PC with a lease from the router: detected, on to the next page", [
         *TO_DETECTION, internet_page(), no_dialog(),
-    ], pc="dhcp", requests=DETECTED, more_requests=True),
+        checked("ISWAN1PL", DYNAMIC),
+    ], pc="dhcp", sim=["--detect", "dynamic"], requests=DETECTED, more_requests=True),
+    Scenario("pppoe_es", "screen readers hear the options and boxes by name (Spanish)", [
+        *TO_DETECTION, internet_page(),
+        checked("ISWAN1PL", PPPOE), hears("IP dinámica", "radio button"),
+        button("BTNNEXT"), shows("ISPPPOEPL"),
+        hears("Usuario", "text"), hears("Contraseña", "password text"),
+        hears("Nombre del servicio", "text"),
+    ], lang="-SP", sim=["--detect", "pppoe"]),
     Scenario("fixed", "PC at 192.168.0.100, gateway 192.168.0.1: it fits, detected", [
         *TO_DETECTION, internet_page(), no_dialog(),
     ], pc="fixed", requests=DETECTED, more_requests=True),
@@ -102,6 +112,11 @@ SCENARIOS = [
         *TO_DETECTION, until_request(PROBE), close_window_exits(),
     ], requests=[QD, PROBE]),
 ]
+
+# The internet-setting page's rows live in their own file.
+import internet_scenarios  # noqa: E402  (its rows are built with Scenario, above)
+
+SCENARIOS += internet_scenarios.scenarios(Scenario)
 
 def by_id(id):
     for s in SCENARIOS:

@@ -42,8 +42,9 @@ class Texts:
 class Node:
     """One showing control: its role, accessible name, states and place on the screen."""
 
-    def __init__(self, acc, role, name, enabled, extents, depth):
-        self.acc, self.role, self.name, self.enabled = acc, role, name, enabled
+    def __init__(self, acc, role, name, enabled, checked, extents, depth):
+        self.acc, self.role, self.name = acc, role, name
+        self.enabled, self.checked = enabled, checked
         self.x, self.y, self.width, self.height = extents
         self.depth = depth
 
@@ -51,7 +52,7 @@ class Node:
         return self.x + self.width // 2, self.y + self.height // 2
 
     def __repr__(self):
-        state = "" if self.enabled else " (disabled)"
+        state = ("" if self.enabled else " (disabled)") + (" (checked)" if self.checked else "")
         return f"{'  ' * self.depth}{self.role} {self.name!r}{state}"
 
 
@@ -250,6 +251,7 @@ class Session:
                 e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 nodes.append(Node(acc, acc.getRoleName(), acc.name or "",
                                   states.contains(pyatspi.STATE_ENABLED),
+                                  states.contains(pyatspi.STATE_CHECKED),
                                   (e.x, e.y, e.width, e.height), depth))
                 for i in range(acc.childCount):
                     walk(acc.getChildAtIndex(i), depth + 1)
