@@ -13,7 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   fonts-liberation2 fontconfig
   xvfb xauth x11-utils xdotool imagemagick
-  at-spi2-core dbus-daemon python3-pyatspi python3-xlib
+  at-spi2-core python3-pyatspi python3-xlib
   iproute2 dnsmasq-base tinyproxy-bin isc-dhcp-client procps util-linux
   libnl-3-dev libnl-route-3-dev dbus dbus-daemon libglib2.0-bin gsettings-desktop-schemas busybox
   network-manager systemd libcap2-bin
