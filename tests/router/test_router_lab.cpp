@@ -60,14 +60,26 @@ TEST_F(RouterLab, WanCommandsArriveByteForByteAndAreStoredAsTyped) {
     f[static_cast<std::size_t>(WanField::PppoeUser)] = "someone@isp.example";
     f[static_cast<std::size_t>(WanField::PppoePassword)] = "a&b=c d%";
     f[static_cast<std::size_t>(WanField::PppoeService)] = "";
+    // What the router must receive for each type, written out as the router expects it.
+    const char* const paths[] = {
+        nullptr,
+        "/cgi-bin/prim?rc=@&rf=0008&rd=quvo&Wt=0100&lf=0037&ai=0&DF01=x",
+        "/cgi-bin/prim?rc=@&rf=0008&rd=quvo&Wt=0000&lf=003F&ai=0&WI=x&WN=x&WG=x&ID00=x&ID01=x",
+        "/cgi-bin/prim?rc=@&rf=0008&rd=quvo&lf=0037&ai=0&Wt=0200"
+        "&IU0=someone@isp.example&IW0=a%26b%3Dc%20d%25&IT0=",
+        "/cgi-bin/prim?rc=@&rf=1000&rd=quvo&Wt=0300&lf=0037&ai=0&WI=x&WN=x&WG=x&IU0=x&IW0=x",
+        "/cgi-bin/prim?rc=@&rf=4000&rd=quvo&Wt=0700&lf=0037&ai=0&WI=x&WN=x&WG=x&DI0=x&IU0=x"
+        "&IW0=x",
+        "/cgi-bin/prim?rc=@&rf=2000&rd=quvo&Wt=0101&lf=0037&ai=0&DF01=x&IU0=x&IW0=x&IT0=x",
+        "/cgi-bin/prim?rc=@&rf=8000&rd=quvo&Wt=0104&lf=0037&ai=0&DF01=x&IU0=x&IW0=x",
+    };
     for (int type = 1; type <= 7; ++type) {
         const auto url = BuildWanCommand(type, "http://192.168.0.1", f);
         ASSERT_TRUE(url.has_value());
         ASSERT_TRUE(SendRouterCommand(*url, "pw", 2000)) << type;
         const auto log = Log();
         ASSERT_FALSE(log.empty());
-        const std::string path = url->text().substr(std::string("http://192.168.0.1").size());
-        EXPECT_EQ(log.back().bytes, labtest::WizardRequest(path, "pw")) << type;
+        EXPECT_EQ(log.back().bytes, labtest::WizardRequest(paths[type], "pw")) << type;
         if (type == kWanPppoe) {
             const std::string stored = StoredSettings("pw");
             EXPECT_NE(stored.find("prim IW0=a&b=c d%<BR>"), std::string::npos) << stored;
@@ -251,17 +263,90 @@ TEST_F(RouterLab, FormFieldsGoIntoTheCommandAsTyped) {
     EXPECT_FALSE(wizardState().internetStepFailed);
 }
 
-TEST(RouterForm, EditBoxLimitsMatchWhatACommandCanCarry) {
+// Every edit box filled to its limit with text full of query syntax: each type's command
+// fits, arrives whole, and the router stores every field as typed.
+TEST_F(RouterLab, EveryBoxAtItsLimitFitsTheCommandAndArrivesWhole) {
+    if (!Up())
+        return;
     qputenv("QUVO_LANG_DIR", QUVO_TEST_PACK_DIR);
-    wizardState() = WizardState{};
     TMainForm form;
-    for (int i = 0; i < static_cast<int>(WanField::Count); ++i) {
-        const auto field = static_cast<WanField>(i);
-        QLineEdit* box = WanFieldBox(form, field);
-        EXPECT_EQ(box->maxLength(), WanFieldLength(field)) << box->objectName().toStdString();
+    wizardState().routerUrl = "http://192.168.0.1";
+    auto* ui = form.ui();
+    const struct {
+        int type;
+        std::vector<std::pair<const char*, QLineEdit*>> fields; // the router's key, the box
+    } cases[] = {
+        {kWanStatic,
+         {{"WI", ui->StaticIPEB},
+          {"WN", ui->StaticMaskEB},
+          {"WG", ui->StaticGatewayEB},
+          {"ID00", ui->StaticDNS1EB},
+          {"ID01", ui->StaticDNS2EB}}},
+        {kWanPppoe,
+         {{"IU0", ui->PPPoEUsernameEB},
+          {"IW0", ui->PPPoEPasswordEB},
+          {"IT0", ui->ISWANPPPoEServiceEB}}},
+        {kWanPptp,
+         {{"WI", ui->ISWANPPTPIPEB},
+          {"WN", ui->ISWANPPTPMaskEB},
+          {"WG", ui->ISWANPPTPServerIPEB},
+          {"IU0", ui->ISWANPPTPAccountEB},
+          {"IW0", ui->ISWANPPTPPasswordEB}}},
+        {kWanL2tp,
+         {{"WI", ui->ISWANL2TPIPEB},
+          {"WN", ui->ISWANL2TPMaskEB},
+          {"WG", ui->ISWANL2TPGatewayEB},
+          {"DI0", ui->ISWANL2TPServerIPEB},
+          {"IU0", ui->ISWANL2TPAccountEB},
+          {"IW0", ui->ISWANL2TPPasswordEB}}},
+        {kWanBigPond,
+         {{"IU0", ui->ISWANBigPondAccountEB},
+          {"IW0", ui->ISWANBigPondPasswordEB},
+          {"IT0", ui->ISWANBigPondServerEB}}},
+        {kWanTelia, {{"IU0", ui->ISWANTeliaUsernameEB}, {"IW0", ui->ISWANTeliaPasswordEB}}},
+    };
+    // Longer than any box takes; each box keeps what fits, as when the user types it.
+    const std::string syntax = "&=% #+?/\"";
+    auto fill = [&](QLineEdit* box, char first) {
+        box->setEnabled(true);
+        std::string text(1, first);
+        while (text.size() < 200)
+            text += syntax;
+        box->setText(QString::fromStdString(text));
+        EXPECT_GT(box->maxLength(), 0);
+        EXPECT_EQ(box->text().size(), box->maxLength()) << box->objectName().toStdString();
+    };
+    for (const auto& c : cases) {
+        char first = 'a';
+        for (const auto& [key, box] : c.fields)
+            fill(box, first++);
+        wizardState().wanType = c.type;
+        ASSERT_TRUE(SendWanSettings(form)) << c.type;
+        EXPECT_FALSE(wizardState().internetStepFailed) << c.type;
+        const std::string stored = StoredSettings();
+        for (const auto& [key, box] : c.fields) {
+            const std::string want =
+                "prim " + std::string(key) + "=" + box->text().toStdString() + "<BR>";
+            EXPECT_NE(stored.find(want), std::string::npos)
+                << c.type << " " << box->objectName().toStdString() << "\n"
+                << stored;
+        }
     }
-    EXPECT_EQ(form.ui()->WLANSSIDEB->maxLength(), kSsidFieldLength);
-    EXPECT_EQ(form.ui()->WLANKeyEB->maxLength(), kKeyFieldLength);
+
+    // The wireless name and key at their limits.
+    fill(ui->WLANSSIDEB, 'n');
+    fill(ui->WLANKeyEB, 'k');
+    const WirelessCommand w =
+        BuildWirelessCommand("http://192.168.0.1", {ui->WLANSSIDEB->text().toStdString(), "6", 1,
+                                                    ui->WLANKeyEB->text().toStdString()});
+    ASSERT_TRUE(SendRouterCommand(w.url, "", w.waitMs));
+    const std::string stored = StoredSettings();
+    EXPECT_NE(stored.find("wlap ZN=" + ui->WLANSSIDEB->text().toStdString() + "<BR>"),
+              std::string::npos)
+        << stored;
+    EXPECT_NE(stored.find("wlap ZO0=" + ui->WLANKeyEB->text().toStdString() + "<BR>"),
+              std::string::npos)
+        << stored;
 }
 
 } // namespace
