@@ -163,6 +163,22 @@ def close_window_exits():
     return Step("close the window: exit 0, nothing sent after", run)
 
 
+def start_clock():
+    """Notes the time, for took_at_least."""
+    def run(s):
+        s.clock = time.monotonic()
+    return Step("start the clock", run)
+
+
+def took_at_least(seconds):
+    """At least this long has passed since start_clock: a wait the wizard must make."""
+    def run(s):
+        took = time.monotonic() - s.clock
+        if took < seconds:
+            raise Failure(f"only {took:.1f} s passed, not {seconds} s")
+    return Step(f"at least {seconds} s since the clock started", run)
+
+
 def wait(seconds):
     return Step(f"wait {seconds} s", lambda s: time.sleep(seconds))
 

@@ -7,7 +7,7 @@ To add a scenario, add a row; `ctest -R program.` runs the table."""
 
 from actions import (TO_DETECTION, button, buttons, checked, click, click_text, close_box,
                      close_window_exits, dialog, hears, in_pc, internet_page, lab, no_dialog,
-                     press, shows, type_into, until_request)
+                     press, shows, start_clock, took_at_least, type_into, until_request)
 
 
 class Scenario:
@@ -68,7 +68,8 @@ SCENARIOS = [
 
     # Nothing answers.
     Scenario("noaddr", "no address: after the tries, OK detects again", [
-        *TO_DETECTION, dialog("ERRIDLAN", timeout=40),
+        *TO_DETECTION[:-2], start_clock(), *TO_DETECTION[-2:],
+        dialog("ERRIDLAN", timeout=40), took_at_least(9),
         in_pc("ip", "address", "add", "192.168.0.100/24", "dev", "eth0"),
         in_pc("ip", "route", "add", "default", "via", "192.168.0.1"),
         click("OK"), internet_page(), no_dialog(),
@@ -105,12 +106,14 @@ SCENARIOS = [
     Scenario("slowlogin", "the login page answers after 1300 ms: too late", [
         *TO_DETECTION, dialog("ERRIDLAN"),
         close_box(), no_dialog(), buttons(next=False),
-    ], sim=["--delay", "login=1300"], requests=DETECTED),
+    ], lang="-IT", sim=["--delay", "login=1300"], requests=DETECTED),
 
     # The window is closed while the detection waits for the router.
+    # Closed while the password probe waits, the run must not go on to the login page. What
+    # counts is the time: a request that reached the router before the close is no fault.
     Scenario("closed", "window closed during the detection: exit 0, nothing sent after", [
         *TO_DETECTION, until_request(PROBE), close_window_exits(),
-    ], requests=[QD, PROBE]),
+    ], requests=[QD, PROBE], more_requests=True),
 ]
 
 # The internet-setting page's rows live in their own file.
