@@ -74,6 +74,13 @@ TEST_F(Dialogs, WrongPasswordAsksForItAndRetriesWithTheTrimmedEntry) {
     QTest::keyClick(e()->InputEB, Qt::Key_Return); // OK is the default button
     EXPECT_TRUE(wizardState().adminPassword.empty());
     EXPECT_EQ(detections, 2);
+
+    // Typing stops at the 30 characters a password can have; all 30 are used.
+    ShowError(kErrWrongPassword);
+    QTest::keyClicks(e()->InputEB, QString(35, 'k'));
+    EXPECT_EQ(e()->InputEB->displayText(), QString(30, '*'));
+    QTest::mouseClick(e()->OKBBtn, Qt::LeftButton);
+    EXPECT_EQ(wizardState().adminPassword.view(), std::string(30, 'k'));
 }
 
 TEST_F(Dialogs, PasswordLinkShowsLoginHelpAndOkThenOnlyCloses) {
