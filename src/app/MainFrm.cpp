@@ -7,6 +7,7 @@
 #include "app/resources/LocalizedBitmaps.h"
 #include "base/RunStop.h"
 #include "steps/InstallSteps.h"
+#include "steps/StatusSteps.h"
 #include "steps/InternetSteps.h"
 #include "ui/Window.h"
 #include "ui_MainForm.h"
@@ -37,6 +38,7 @@ TMainForm::TMainForm(QWidget* parent)
     BringToFront(ui_->InternetSettingPL);
     controller_ = std::make_unique<PageController>(*this);
     RegisterInstallSteps(*this);
+    RegisterStatusSteps(*this);
     RegisterInternetSteps(*this);
 
     auto& c = *controller_;

@@ -1,5 +1,6 @@
 #include "net/HTTPCTrd.h"
 
+#include "base/RunStop.h"
 #include "base/WaitPumping.h"
 
 #include <algorithm>
@@ -121,7 +122,19 @@ bool THTTPCThread::TryConnect(const char* url) {
     HostText host;
     std::uint16_t port = kDefaultHttpPort;
     PathText path;
-    if (!ParseHttpUrl(url, host, port, path)) {
+    // A proxy is often given by name: the name is resolved while the window's events keep
+    // flowing, and a Stop() from one of them ends the wait.
+    inTryConnect_ = true;
+    const bool parsed = ParseHttpUrl(url, host, port, path, [this] {
+        WaitPumping(0);
+        return !stopAfterConnect_ && !RunStopped();
+    });
+    inTryConnect_ = false;
+    if (stopAfterConnect_) {
+        Stop(); // may free the object: nothing after this touches it
+        return false;
+    }
+    if (!parsed) {
         return false;
     }
     connectSock_ = NewStreamSocket();
@@ -300,6 +313,9 @@ THTTPCThread::Ready THTTPCThread::WaitReady(int fd, short events, std::uint32_t 
         }
         if (pumpEvents) {
             WaitPumping(0);
+            if (RunStopped()) {
+                return Ready::Woken; // the window has closed: nothing more is awaited
+            }
         }
         if (abandon != nullptr && *abandon) {
             return Ready::Woken;

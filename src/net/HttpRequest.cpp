@@ -2,9 +2,15 @@
 
 #include "base/FindNoCase.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
+#include <system_error>
+#include <thread>
 #include <netinet/in.h>
 #include <string_view>
 
@@ -87,9 +93,51 @@ bool ResolveName(const std::string& name, HostText& host) {
     return ok;
 }
 
+// The same, with the resolver on a thread of its own: a dead DNS server can hold getaddrinfo
+// for many seconds, and the caller keeps its window alive meanwhile. A resolver still running
+// when the caller gives up finishes on its own and its result is dropped.
+bool ResolveNameWhile(const std::string& name, HostText& host,
+                      const std::function<bool()>& keepWaiting) {
+    struct Resolution {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        bool ok = false;
+        HostText host;
+    };
+    auto state = std::make_shared<Resolution>();
+    try {
+        std::thread([state, name] {
+            HostText found;
+            const bool ok = ResolveName(name, found);
+            const std::lock_guard<std::mutex> guard(state->lock);
+            state->ok = ok;
+            state->host = found.view();
+            state->finished = true;
+            state->done.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false; // no thread to be had: the name counts as unresolved
+    }
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(state->lock);
+            if (state->done.wait_for(guard, std::chrono::milliseconds(10),
+                                     [&] { return state->finished; })) {
+                if (state->ok)
+                    host = state->host.view();
+                return state->ok;
+            }
+        }
+        if (!keepWaiting())
+            return false;
+    }
+}
+
 } // namespace
 
-bool ParseHttpUrl(const char* url, HostText& host, std::uint16_t& port, PathText& path) {
+bool ParseHttpUrl(const char* url, HostText& host, std::uint16_t& port, PathText& path,
+                  const std::function<bool()>& keepWaiting) {
     port = kDefaultHttpPort;
     host.clear();
     path.clear();
@@ -121,7 +169,8 @@ bool ParseHttpUrl(const char* url, HostText& host, std::uint16_t& port, PathText
             return false;
         }
         address = hostPart;
-    } else if (!ResolveName(std::string(hostPart), address)) {
+    } else if (keepWaiting ? !ResolveNameWhile(std::string(hostPart), address, keepWaiting)
+                           : !ResolveName(std::string(hostPart), address)) {
         return false;
     }
     host = address;

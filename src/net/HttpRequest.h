@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,11 @@ using PathText = FixedText<kPathField>;
 // Fails, leaving the outputs empty (port 80), when the scheme is not "http://", the literal host
 // does not fit its 17-byte field, the path does not fit its field, the name is empty or
 // does not resolve, or the port is outside 0..65535 (it would otherwise wrap to another port).
-bool ParseHttpUrl(const char* url, HostText& host, std::uint16_t& port, PathText& path);
+// With keepWaiting, a name is resolved on a thread of its own while the caller calls
+// keepWaiting about every 10 ms (to keep a window's events flowing); keepWaiting returning
+// false gives up (the parse fails) without waiting for the resolver.
+bool ParseHttpUrl(const char* url, HostText& host, std::uint16_t& port, PathText& path,
+                  const std::function<bool()>& keepWaiting = {});
 
 // True when the reply begins with "HTTP" (any case) and " <code>" occurs anywhere in it, found
 // with FindNoCase. A null reply fails.

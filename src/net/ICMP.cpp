@@ -1,5 +1,6 @@
 #include "net/ICMP.h"
 
+#include "base/RunStop.h"
 #include "base/WaitPumping.h"
 #include "net/IcmpPacket.h"
 
@@ -70,6 +71,8 @@ bool BindDatagram(int fd, std::uint16_t& identifier) {
     identifier = ntohs(local.sin_port);
     return true;
 }
+
+constexpr int kSliceMs = 10;
 
 int RemainingMs(Clock::time_point deadline) {
     const auto left =
@@ -218,13 +221,22 @@ bool IcmpEndpoint::Echo(std::uint32_t target, std::uint16_t sequence,
     const icmp::Expected expected{target, identifier_, sequence};
     const std::span<std::uint8_t> buffer(reply.get(), receiveSize);
     for (;;) {
+        // Awaited in short slices with the window's events processed between them, so the
+        // window keeps painting for the second an unanswered echo takes.
         pollfd entry{fd_, POLLIN, 0};
-        const int ready = poll(&entry, 1, RemainingMs(deadline));
+        const int ready = poll(&entry, 1, std::min(RemainingMs(deadline), kSliceMs));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0) {
-            return false; // the time is up
+        if (ready < 0) {
+            return false;
+        }
+        if (ready == 0) {
+            if (RemainingMs(deadline) == 0 || RunStopped()) {
+                return false; // the time is up, or the window has closed
+            }
+            WaitPumping(0);
+            continue;
         }
         icmp::Verdict verdict = icmp::Verdict::Ignore;
         if ((entry.revents & POLLERR) != 0) {
@@ -282,7 +294,7 @@ bool Ping(std::string_view text, int attempts) {
     pinger.OpenIcmp(); // a failed open shows as unanswered attempts
     pinger.SetTarget(text);
     bool answered = false;
-    for (int attempt = 0; attempt < attempts && !answered; ++attempt) {
+    for (int attempt = 0; attempt < attempts && !answered && !RunStopped(); ++attempt) {
         answered = pinger.SendEcho();
         if (!answered) {
             WaitPumping(kPingPauseMs);

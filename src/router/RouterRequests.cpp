@@ -6,6 +6,7 @@
 #include "state/ErrorCode.h"
 #include "state/WizardState.h"
 
+#include <arpa/inet.h>
 #include <array>
 #include <string>
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr const char* kUser = "admin";
 constexpr const char* kLoginPage = "%s/quvo.htm?rc=&rf=0004";
+constexpr const char* kStatusPage = "%s/quvo.htm?rc=&rf=0020";
+constexpr std::uint32_t kStatusLoginWaitMs = 1200;
+constexpr std::uint32_t kStatusPageWaitMs = 1000;
 constexpr std::uint32_t kProbeWaitMs = 1000;
 constexpr std::uint32_t kLoginWaitMs = 1300;
 constexpr std::uint32_t kWanDetectWaitMs = 1500;
@@ -23,6 +27,7 @@ constexpr std::uint32_t kPageWaitMs = 1000;
 std::array<THTTPCThread*, 4> slots{};
 
 ReplyBuffer loginReply{};
+ReplyBuffer statusReply{}; // the network-status page's two requests only
 ReplyBuffer wanDetectReply{};
 
 void Fail(bool WizardState::*flag, std::int32_t code) {
@@ -87,6 +92,76 @@ bool CheckRouterLogin(std::string_view baseUrl, std::string_view password) {
         return false;
     }
     return true;
+}
+
+bool StatusLoginCheck(std::string_view baseUrl, std::string_view password) {
+    const CommandUrl url(kLoginPage, baseUrl);
+    statusReply[0] = '\0';
+    if (!RunRouterRequest(RequestSlot::Status, url.text(), password, kStatusLoginWaitMs,
+                          &statusReply)) {
+        Fail(&WizardState::statusStepFailed, kErrStatusNoLogin);
+        return false;
+    }
+    if (FindNoCase(statusReply.data(), ",0000")) {
+        Fail(&WizardState::statusStepFailed, kErrStatusWanDown);
+        return false;
+    }
+    return true;
+}
+
+bool WanStatusOf(const char* reply, FixedText<17>& wanGateway, FixedText<17>& dnsServer) {
+    // Read with room to spare, so that a value too long for its field is seen as such.
+    FixedText<256> gateway;
+    FixedText<256> dns;
+    ExtractBrValue("Gateway=", reply, gateway);
+    ExtractBrValue("Domain Name Server=", reply, dns);
+    const auto fitting = [](std::string_view value) {
+        return value.size() <= FixedText<17>::capacity ? value : std::string_view();
+    };
+    wanGateway = fitting(gateway.view());
+    const bool gatewaySet = wanGateway.view().find("0.0.0.0") == std::string_view::npos;
+    const std::size_t comma = dns.view().find(", ");
+    if (comma != std::string_view::npos) {
+        dnsServer = fitting(dns.view().substr(0, comma));
+        return gatewaySet;
+    }
+    dnsServer = fitting(dns.view());
+    // An empty text is no address (some inet_addr read it as 0.0.0.0).
+    return !dnsServer.empty() && inet_addr(dnsServer.c_str()) != INADDR_NONE && gatewaySet;
+}
+
+bool ReadWanStatus(std::string_view baseUrl, std::string_view password,
+                   FixedText<17>& wanGateway, FixedText<17>& dnsServer) {
+    wanGateway.clear();
+    dnsServer.clear();
+    const CommandUrl url(kStatusPage, baseUrl);
+    statusReply[0] = '\0';
+    if (!RunRouterRequest(RequestSlot::Status, url.text(), password, kStatusPageWaitMs,
+                          &statusReply)) {
+        Fail(&WizardState::statusStepFailed, kErrStatusNoLogin);
+        return false;
+    }
+    return WanStatusOf(statusReply.data(), wanGateway, dnsServer);
+}
+
+bool TestProxyConnection(std::string_view proxyUrl) {
+    THTTPCThread*& held = slots[static_cast<std::size_t>(RequestSlot::Status)];
+    if (held != nullptr) {
+        held->Stop();
+        held = nullptr;
+    }
+    if (RunStopped())
+        return false;
+    THTTPCThread* test = THTTPCThread::Create();
+    held = test;
+    test->Resume();
+    const bool connected = test->TryConnect(std::string(proxyUrl).c_str());
+    // A handler that ran during the attempt may have taken the slot (and stopped ours).
+    if (held == test) {
+        test->Stop();
+        held = nullptr;
+    }
+    return connected;
 }
 
 DetectedWanType DetectedWanTypeOf(const char* reply) {

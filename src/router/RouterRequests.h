@@ -3,6 +3,7 @@
 // ask the router something.
 #pragma once
 
+#include "base/FixedText.h"
 #include "net/HTTPCTrd.h"
 #include "router/CommandUrl.h"
 
@@ -40,6 +41,21 @@ bool SendRouterCommand(const CommandUrl& url, std::string_view password, std::ui
 // Fetches a page (1000 ms) into `out` (empty text on failure); a failure sets internet step
 // failed and 11010.
 bool FetchRouterPage(std::string_view url, std::string_view password, ReplyBuffer& out);
+
+// The network-status page's login check (1200 ms): false with status step failed and 12000
+// when no reply came, 12020 when it reports the WAN side down.
+bool StatusLoginCheck(std::string_view baseUrl, std::string_view password);
+// Reads the router's WAN status page (1000 ms) into the gateway and the first DNS server.
+// True when the gateway holds no "0.0.0.0" and the DNS text is a list ("A, B") or an
+// address. No reply: false, status step failed, 12000, both texts empty. A value longer than
+// its 16-character field is no usable value (left empty), never cut into another address.
+bool ReadWanStatus(std::string_view baseUrl, std::string_view password,
+                   FixedText<17>& wanGateway, FixedText<17>& dnsServer);
+// The status page's value texts as ReadWanStatus reads them from a reply.
+bool WanStatusOf(const char* reply, FixedText<17>& wanGateway, FixedText<17>& dnsServer);
+// Opens a TCP connection to the proxy of the URL, in the status page's slot; true when it
+// opened. The window's events keep flowing while the name resolves and the connection waits.
+bool TestProxyConnection(std::string_view proxyUrl);
 
 // The last login-page reply that CheckRouterLogin read, and the last WAN-detection reply.
 const char* LoginReply();

@@ -9,12 +9,14 @@
 #include <QTimer>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sched.h>
 #include <sstream>
 #include <sys/mount.h>
 #include <thread>
+#include <unistd.h>
 
 namespace labtest {
 namespace {
@@ -411,6 +413,57 @@ TEST_F(HttpLab, TryConnectGivesUpOnASilentHostAfterAboutTwentyOneSeconds) {
     EXPECT_GE(ticks, 150) << "the window would have frozen while connecting";
     probe->Stop();
     ExpectNothingLeft();
+}
+
+// Gives the calling thread the lab PC's resolv.conf until it goes out of scope.
+class LabResolverOnThisThread {
+public:
+    explicit LabResolverOnThisThread(const Lab& lab) {
+        const std::string labResolvConf = "/etc/netns/" + lab.Namespace("pc") + "/resolv.conf";
+        saved_ = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        ok_ = saved_ >= 0 && unshare(CLONE_NEWNS) == 0 &&
+              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+              mount(labResolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~LabResolverOnThisThread() {
+        if (saved_ >= 0) {
+            setns(saved_, CLONE_NEWNS);
+            close(saved_);
+        }
+    }
+    LabResolverOnThisThread(const LabResolverOnThisThread&) = delete;
+    LabResolverOnThisThread& operator=(const LabResolverOnThisThread&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    int saved_ = -1;
+    bool ok_ = false;
+};
+
+// A proxy given by name, with a DNS server that drops every query: the name is resolved while
+// the window's events keep flowing, and a Stop from one of them ends the wait at once.
+TEST_F(HttpLab, TryConnectKeepsEventsFlowingWhileADeadDnsServerHoldsTheName) {
+    ASSERT_TRUE(BuildFixed());
+    ASSERT_EQ(
+        lab().Script("exec", {"router", "ip", "route", "add", "blackhole", "100.64.1.53/32"}).status,
+        0);
+    LabResolverOnThisThread resolver(lab());
+    ASSERT_TRUE(resolver.ok()) << std::strerror(errno);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+
+    THTTPCThread* probe = THTTPCThread::Create();
+    ASSERT_TRUE(probe->Resume());
+    QTimer::singleShot(1500, [probe] { probe->Stop(); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(probe->TryConnect("http://proxy.quvo.lab:8080")); // the object is gone after this
+    const auto passed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(passed, std::chrono::milliseconds(1500));
+    EXPECT_LT(passed, std::chrono::milliseconds(1500 + kEndsAtOnceMs));
+    EXPECT_GE(ticks, 40) << "events were not processed while the name resolved";
+    EXPECT_TRUE(Log().empty());
 }
 
 } // namespace
