@@ -143,6 +143,8 @@ class Session:
             "QUVO_DHCP_STATE_DIR": os.path.join(self.workdir, "dhcp"),
             "QUVO_PROFILES_DIR": os.path.join(self.workdir, "profiles"),
             "GSETTINGS_BACKEND": "memory",
+            # The network check pings the lab's public address, never the real default.
+            "QUVO_PUBLIC_TEST_ADDRESS": self.lab_info("public_address"),
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         })
@@ -156,6 +158,15 @@ class Session:
         self.wizard = self._spawn("wizard", args, stdout=self._log, stderr=subprocess.STDOUT)
         wait_until("the wizard's window is heard", lambda: self.find(self.texts["IDP1MSG"]),
                    20)
+
+    def lab_info(self, key):
+        """One fact of the lab ("quvo-lab info"), e.g. its public test address."""
+        out = subprocess.run([os.path.join(self.source_dir, "lab", "quvo-lab"), "info", self.lab],
+                             capture_output=True, text=True, check=True).stdout
+        for line in out.splitlines():
+            if line.startswith(key + "="):
+                return line.split("=", 1)[1]
+        raise Failure(f"the lab {self.lab} has no {key}")
 
     def _spawn(self, name, args, **kw):
         p = subprocess.Popen(args, env=self.env, start_new_session=True, **kw)
