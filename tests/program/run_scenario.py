@@ -90,7 +90,8 @@ def report(session, step_index, scenario):
 def inner(args, scenario):
     workdir = os.path.join(os.path.abspath(args.workdir), scenario.id)
     shutil.rmtree(workdir, ignore_errors=True)
-    session = Session(args.program, SOURCE, workdir, "p" + scenario.id, scenario.lang)
+    session = Session(args.program, SOURCE, workdir, "p" + scenario.id, scenario.lang,
+                      scenario.env)
     step_index = -1
     try:
         session.start()

@@ -12,8 +12,9 @@ from actions import (TO_DETECTION, button, buttons, checked, click, click_text, 
 
 class Scenario:
     def __init__(self, id, what, steps, pc="fixed", lab_args=(), sim=(), lang="",
-                 requests=None, passwords=None, more_requests=False):
+                 requests=None, passwords=None, more_requests=False, env=None):
         self.id, self.what, self.steps = id, what, steps
+        self.env = dict(env or {})  # more environment for the wizard (a proxy setting ...)
         self.pc, self.lab_args, self.sim, self.lang = pc, list(lab_args), list(sim), lang
         self.requests = requests  # None: not checked
         self.passwords = passwords  # None: not checked; else one per HTTP request, in order

@@ -114,8 +114,9 @@ def wait_until(what, predicate, timeout, interval=0.1):
 class Session:
     """The wizard on its own screen and buses, in the lab named `lab`."""
 
-    def __init__(self, program, source_dir, workdir, lab, lang_switch=""):
+    def __init__(self, program, source_dir, workdir, lab, lang_switch="", extra_env=None):
         self.program, self.source_dir, self.workdir = program, source_dir, workdir
+        self.extra_env = dict(extra_env or {})
         self.lab, self.lang_switch = lab, lang_switch
         self.texts = Texts(os.path.join(source_dir, "lang"), LANG_SUFFIX[lang_switch])
         self.env = None
@@ -148,6 +149,7 @@ class Session:
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         })
+        env.update(self.extra_env)
         self.env = env
         self._start_display()
         self._start_buses()
