@@ -8,6 +8,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Should a test still reach the network check, its ping stays on this machine.
+    if (qEnvironmentVariableIsEmpty("QUVO_PUBLIC_TEST_ADDRESS"))
+        qputenv("QUVO_PUBLIC_TEST_ADDRESS", "127.0.0.1");
     kit::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -72,10 +72,13 @@ Wizard::Wizard(int language, const QString& packDir) {
     wizardState().language = language;
     qputenv("QUVO_LANG_DIR", packDir.toUtf8());
     main = std::make_unique<TMainForm>();
-    // The router detection broadcasts on the PC's adapter: outside a lab it must never run,
-    // so there install step 4 has no routine unless a test gives it one.
-    if (!InLabNetworkNamespace())
+    // The router detection broadcasts on the PC's adapter, and the network check pings the
+    // Internet: outside a lab neither may ever run, so there install step 4 and status step 1
+    // have no routine unless a test gives them one.
+    if (!InLabNetworkNamespace()) {
         main->controller().steps().install[4] = {};
+        main->controller().steps().status[1] = {};
+    }
     err = std::make_unique<TErrMsgForm>();
     proxy = std::make_unique<TProxySettingDlg>();
 }
