@@ -57,14 +57,18 @@ QVariant GetProperty(const QDBusConnection& bus, const QString& service, const Q
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
 }
 
-bool ServiceRunning(const QDBusConnection& bus, const QString& service, int timeoutMs) {
+std::optional<bool> ServiceRunning(const QDBusConnection& bus, const QString& service,
+                                   int timeoutMs) {
+    if (!bus.isConnected())
+        return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     call << service;
     const QDBusMessage reply = CallPumping(bus, call, timeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().toBool();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().constFirst().toBool();
 }
 
 } // namespace quvo::hostnet

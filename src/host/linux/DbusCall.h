@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
+#include <optional>
 
 namespace quvo::hostnet {
 
@@ -21,7 +22,9 @@ void PausePumping(int ms);
 QVariant GetProperty(const QDBusConnection& bus, const QString& service, const QString& path,
                      const QString& interface, const QString& name, int timeoutMs);
 
-// True when a name is owned on the bus; false also when the bus cannot be asked.
-bool ServiceRunning(const QDBusConnection& bus, const QString& service, int timeoutMs);
+// Whether a name is owned on the bus: false without a bus, nothing when the bus did not
+// answer (so a service may run there).
+std::optional<bool> ServiceRunning(const QDBusConnection& bus, const QString& service,
+                                   int timeoutMs);
 
 } // namespace quvo::hostnet

@@ -11,6 +11,7 @@
 #include <netlink/object.h>
 #include <netlink/route/addr.h>
 #include <netlink/route/link.h>
+#include <netlink/route/link/inet6.h>
 #include <netlink/route/nexthop.h>
 #include <netlink/route/route.h>
 #include <netlink/socket.h>
@@ -273,6 +274,8 @@ bool InterfaceSnapshot::Take(const std::string& name) {
     Link link(raw);
     const int index = rtnl_link_get_ifindex(link.get());
     up_ = (rtnl_link_get_flags(link.get()) & IFF_UP) != 0;
+    std::uint8_t mode = 0;
+    addrGenMode_ = rtnl_link_inet6_get_addr_gen_mode(link.get(), &mode) == 0 ? mode : -1;
     Cache addrs = MakeCache(sock.get(), rtnl_addr_alloc_cache);
     Cache routes4 = MakeCache(sock.get(), RouteCache);
     Cache routes6 = MakeCache(sock.get(), [](nl_sock* s, nl_cache** c) {
@@ -292,9 +295,9 @@ bool InterfaceSnapshot::Take(const std::string& name) {
             ok = keep(objects_->addrs4, a) && ok;
             ipv4_.push_back(Ipv4Text(rtnl_addr_get_local(a)));
         } else if (rtnl_addr_get_family(a) == AF_INET6 &&
-                   (rtnl_addr_get_flags(a) & IFA_F_PERMANENT) != 0 &&
-                   rtnl_addr_get_scope(a) != RT_SCOPE_LINK) {
-            ok = keep(objects_->addrs6, a) && ok; // fixed: not made by the kernel or a router
+                   (rtnl_addr_get_flags(a) & IFA_F_PERMANENT) != 0) {
+            // Fixed ones and the link-local one (a router's are not; they come back).
+            ok = keep(objects_->addrs6, a) && ok;
         }
     });
     ForEach<rtnl_route>(routes4.get(), [&](rtnl_route* r) {
@@ -342,7 +345,25 @@ bool InterfaceSnapshot::Restore() const {
 }
 
 bool InterfaceSnapshot::RestoreIpv6() const {
-    return Put(false);
+    // A service that let the interface go may have stopped the kernel from making its
+    // link-local address; the way it makes them goes back first.
+    bool ok = true;
+    if (addrGenMode_ >= 0) {
+        Socket sock = Connect();
+        rtnl_link* raw = nullptr;
+        ok = sock && rtnl_link_get_kernel(sock.get(), 0, name_.c_str(), &raw) == 0;
+        Link current(raw);
+        std::uint8_t mode = 0;
+        if (ok && rtnl_link_inet6_get_addr_gen_mode(current.get(), &mode) == 0 &&
+            mode != addrGenMode_) {
+            Link change(rtnl_link_alloc());
+            ok = change &&
+                 rtnl_link_inet6_set_addr_gen_mode(change.get(),
+                                                   static_cast<std::uint8_t>(addrGenMode_)) == 0 &&
+                 rtnl_link_change(sock.get(), current.get(), change.get(), 0) == 0;
+        }
+    }
+    return Put(false) && ok;
 }
 
 } // namespace quvo::hostnet

@@ -39,7 +39,9 @@ std::vector<std::string> Ipv4Addresses(const std::string& name);
 
 // What the repair may change on one interface, recorded so that it can be put back: whether
 // the link was up, its IPv4 addresses (with their lifetimes) and the IPv4 routes through
-// it, and its fixed IPv6 addresses and routes, which taking the link down removes too.
+// it, and its fixed and link-local IPv6 addresses, fixed IPv6 routes and the way the kernel
+// makes its IPv6 link-local address, which taking the link down (or a service letting it
+// go) removes too.
 class InterfaceSnapshot {
 public:
     InterfaceSnapshot();
@@ -52,8 +54,7 @@ public:
     // Puts everything recorded back that is missing (the link up again when it was up).
     // False when something could not be put back.
     bool Restore() const;
-    // Puts back only the fixed IPv6 addresses and routes, after a restart that kept IPv4's
-    // new settings.
+    // Puts back only the IPv6 part, after a restart that kept IPv4's new settings.
     bool RestoreIpv6() const;
     const std::string& Name() const { return name_; }
     const std::vector<std::string>& Ipv4() const { return ipv4_; }
@@ -63,6 +64,7 @@ private:
     struct Objects;
     std::string name_;
     bool up_ = false;
+    int addrGenMode_ = -1; // IFLA_INET6_ADDR_GEN_MODE, -1 when unknown
     std::vector<std::string> ipv4_;
     std::unique_ptr<Objects> objects_;
 };

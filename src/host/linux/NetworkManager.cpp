@@ -73,7 +73,10 @@ QVariant NetworkManagerClient::Property(const QString& path, const QString& inte
 
 Management NetworkManagerClient::Manages(const std::string& interfaceName, QString& device) const {
     device.clear();
-    if (!ServiceRunning(bus_, kService, timeoutMs_))
+    const std::optional<bool> running = ServiceRunning(bus_, kService, timeoutMs_);
+    if (!running)
+        return Management::Unknown;
+    if (!*running)
         return Management::None;
     InterfaceFacts facts;
     if (!ReadInterface(interfaceName, facts))
@@ -158,11 +161,13 @@ bool NetworkManagerClient::Activate(const QString& device) {
                                               QStringLiteral("ActivateConnection"));
         call << QVariant::fromValue(QDBusObjectPath(profile_));
     } else {
-        // NetworkManager completes a partial profile for the device.
+        // NetworkManager completes a partial profile for the device. IPv6 is left as the
+        // kernel keeps it, as it was without a profile: the repair is about IPv4 only.
         call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager,
                                               QStringLiteral("AddAndActivateConnection"));
         NmSettings automatic;
         automatic[QStringLiteral("ipv4")][QStringLiteral("method")] = QStringLiteral("auto");
+        automatic[QStringLiteral("ipv6")][QStringLiteral("method")] = QStringLiteral("ignore");
         call << QVariant::fromValue(automatic);
     }
     call << QVariant::fromValue(QDBusObjectPath(device))

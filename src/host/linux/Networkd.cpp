@@ -167,7 +167,10 @@ std::string NetworkdClient::LocalPath(const std::string& networkdPath) const {
 }
 
 Management NetworkdClient::Manages(const std::string& interfaceName) {
-    if (!ServiceRunning(bus_, kService, timeoutMs_))
+    const std::optional<bool> running = ServiceRunning(bus_, kService, timeoutMs_);
+    if (!running)
+        return Management::Unknown;
+    if (!*running)
         return Management::None;
     const int index = InterfaceIndex(interfaceName);
     if (index == 0)

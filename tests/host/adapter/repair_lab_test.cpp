@@ -96,7 +96,14 @@ INSTANTIATE_TEST_SUITE_P(Clients, DirectRepair,
 
 // --- every way to fail ----------------------------------------------------------------------
 
-enum class Backend { Direct, RealNetworkManager, Networkd, StandInRefuses, StandInSilent };
+enum class Backend {
+    Direct,
+    RealNetworkManager,       // with a fixed profile
+    RealNetworkManagerByHand, // no profile; the address was set by hand
+    Networkd,
+    StandInRefuses,
+    StandInSilent
+};
 
 class RepairFailure;
 
@@ -157,6 +164,10 @@ TEST_P(RepairFailure, LeavesThePcAsItWas) {
         ASSERT_TRUE(StartService("networkmanager", [](const std::string& dir) {
             WriteFile(dir + "/etc/system-connections/Wired.nmconnection", kWiredProfile);
         }));
+        bus = bus_;
+        break;
+    case Backend::RealNetworkManagerByHand:
+        ASSERT_TRUE(StartService("networkmanager", [](const std::string&) {}));
         bus = bus_;
         break;
     case Backend::Networkd:
@@ -236,6 +247,14 @@ const FailureCase kFailures[] = {
      false,
      {},
      [](RepairFailure& t) { EXPECT_EQ(t.NmProfileMethod(), "manual\n"); }},
+    {"NetworkManagerAddressSetByHandNoLeaseInTime",
+     Backend::RealNetworkManagerByHand,
+     false,
+     {},
+     [](RepairFailure& t) {
+         EXPECT_TRUE(std::filesystem::is_empty(t.service_ + "/etc/system-connections"))
+             << "the added profile stays";
+     }},
     {"NetworkManagerRefuses",
      Backend::StandInRefuses,
      true,
