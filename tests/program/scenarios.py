@@ -96,7 +96,7 @@ SCENARIOS = [
         passwords=["", "secret", "secret"], more_requests=True),
     Scenario("forgot", "the password dialog's link: the login help, OK only closes", [
         *TO_DETECTION, dialog("ERRIDPWD"),
-        click_text("ERRIDPWD", 2), shows("ERRIDLOGIN"),
+        click_text("ERRIDPWD", 2, "link"), shows("ERRIDLOGIN"),
         click("OK"), no_dialog(), buttons(next=False),
     ], lang="-FR", sim=["--password", "secret"], requests=[QD, PROBE]),
     Scenario("wandown", "the router's WAN is down: OK checks again", [
