@@ -14,5 +14,6 @@ target_sources(quvo PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/host/linux/Netlink.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host/linux/NetworkManager.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/host/linux/Networkd.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/host/linux/Privileges.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/host/linux/Privileges.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/host/linux/PumpingPause.cpp)
 target_link_libraries(quvo PUBLIC Qt6::DBus PkgConfig::QUVO_LIBNL)

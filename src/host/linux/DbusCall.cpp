@@ -19,16 +19,6 @@ bool OnGuiThread() {
 
 } // namespace
 
-void PausePumping(int ms) {
-    const QDeadlineTimer deadline(ms);
-    const bool gui = OnGuiThread();
-    do {
-        if (gui)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (!deadline.hasExpired());
-}
-
 QDBusMessage CallPumping(const QDBusConnection& bus, const QDBusMessage& call, int timeoutMs) {
     if (!bus.isConnected())
         return call.createErrorReply(QDBusError::Disconnected, QStringLiteral("no bus"));

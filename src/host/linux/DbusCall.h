@@ -14,10 +14,6 @@ namespace quvo::hostnet {
 // stopped, so that a repair can still put things back).
 QDBusMessage CallPumping(const QDBusConnection& bus, const QDBusMessage& call, int timeoutMs);
 
-// Keeps events flowing for `ms` milliseconds, also once the run has stopped (unlike
-// WaitPumping), for the short pauses of a change that is being put back.
-void PausePumping(int ms);
-
 // The value of a property, or an invalid variant when it could not be read.
 QVariant GetProperty(const QDBusConnection& bus, const QString& service, const QString& path,
                      const QString& interface, const QString& name, int timeoutMs);

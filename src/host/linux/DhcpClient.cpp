@@ -1,11 +1,11 @@
 #include "host/linux/DhcpClient.h"
 
 #include "host/linux/Privileges.h"
+#include "host/linux/PumpingPause.h"
 
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,7 +14,6 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace quvo::hostnet {
@@ -117,7 +116,7 @@ void StopClient(const std::string& pidFile) {
     const auto p = static_cast<pid_t>(pid);
     ::kill(p, SIGTERM);
     for (int i = 0; i < 100 && Running(p); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PausePumping(20);
     if (Running(p))
         ::kill(p, SIGKILL);
     ::unlink(pidFile.c_str());

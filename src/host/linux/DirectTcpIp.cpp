@@ -1,7 +1,7 @@
 #include "host/linux/DirectTcpIp.h"
 
-#include "host/linux/DbusCall.h"
 #include "host/linux/Privileges.h"
+#include "host/linux/PumpingPause.h"
 
 namespace quvo::hostnet {
 namespace {

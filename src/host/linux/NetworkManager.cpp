@@ -2,6 +2,7 @@
 
 #include "host/linux/DbusCall.h"
 #include "host/linux/Netlink.h"
+#include "host/linux/PumpingPause.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

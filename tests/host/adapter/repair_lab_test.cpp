@@ -285,8 +285,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RepairFailure, ::testing::ValuesIn(kFailures),
 
 constexpr uid_t kUser = 61234; // no account is needed for it
 
-// The half that runs as the normal user, started by the test below in the lab's PC namespace.
-TEST(AsUserChild, Repair) {
+// The half that runs as the normal user, started by the test below in the lab's PC namespace
+// (disabled, so that only that test runs it).
+TEST(AsUserChild, DISABLED_Repair) {
     if (std::getenv("QUVO_TEST_AS_USER_CHILD") == nullptr)
         GTEST_SKIP() << "run by RepairAsUser only";
     ASSERT_NE(::geteuid(), 0u);
@@ -319,7 +320,7 @@ TEST_P(RepairAsUser, WorksWithFileCapabilities) {
         {"ip", "netns", "exec", lab().Namespace("pc"), "setpriv", "--reuid=" + id, "--regid=" + id,
          "--clear-groups", "env", "QUVO_TEST_AS_USER_CHILD=1", "QUVO_DHCP_STATE_DIR=" + state,
          std::string("QUVO_DHCP_CLIENT=") + GetParam(), "ASAN_OPTIONS=detect_leaks=0", program,
-         "--gtest_filter=AsUserChild.Repair"});
+         "--gtest_also_run_disabled_tests", "--gtest_filter=AsUserChild.DISABLED_Repair"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
     ExpectLease(PcState());
