@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace quvo::test {
@@ -60,6 +61,10 @@ protected:
 class InternetPage : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The simulator binds to the loopback device and the pings need a raw or ping
+        // socket: both need root here.
+        if (geteuid() != 0)
+            GTEST_SKIP() << "the simulator on loopback and the pings need root";
         ASSERT_TRUE(profiles.isValid());
         qputenv(kProfilesDirVariable, profiles.path().toUtf8());
         MyRas() = CMyRas{}; // nothing loaded yet in this run
@@ -70,7 +75,10 @@ protected:
         c().steps().status[1] = [this](bool) { ++statusChecks; };
         ClearErrorMarks();
     }
-    void TearDown() override { ClearErrorMarks(); }
+    void TearDown() override {
+        ClearErrorMarks();
+        qunsetenv(kProfilesDirVariable);
+    }
 
     void AddProfile(const QString& name, const std::string& text) {
         QFile f(profiles.filePath(name + QStringLiteral(".nmconnection")));
