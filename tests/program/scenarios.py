@@ -122,6 +122,11 @@ import internet_scenarios  # noqa: E402  (its rows are built with Scenario, abov
 
 SCENARIOS += internet_scenarios.scenarios(Scenario)
 
+# The network-status page's rows and the whole runs.
+import status_scenarios  # noqa: E402
+
+SCENARIOS += status_scenarios.scenarios(Scenario)
+
 def by_id(id):
     for s in SCENARIOS:
         if s.id == id:
