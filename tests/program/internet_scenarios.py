@@ -7,8 +7,8 @@ import http.client
 import os
 import time
 
-from actions import (TO_DETECTION, Step, dialog, hears, internet_page, no_dialog,
-                     shows)
+from actions import (TO_DETECTION, Step, close_window_exits, dialog, hears, internet_page,
+                     no_dialog, shows, until_request)
 from wizard_run import Failure, wait_until
 
 QD = "QD"
@@ -334,6 +334,10 @@ def scenarios(Scenario):
             dialog("ERRIDLAN", timeout=60), shows("ISP4MSG2"),
         ], sim=["--detect", "dynamic", "--restart-seconds", "40"],
             requests=TO_PAGE + [SYSINFO, PRIM_DYNAMIC, WLAP_OPEN, REBOOT]),
+        S("i_closed", "window closed while sending: exit 0, nothing sent after the close", [
+            *TO_CHOICE, next_(), *to_sent(), until_request("GET /cgi-bin/prim?"),
+            close_window_exits(),
+        ], sim=["--detect", "dynamic"], requests=TO_PAGE + [SYSINFO, PRIM_DYNAMIC]),
         S("i_dblclick", "double click on Next at the wireless step: one step, nothing sent", [
             *TO_CHOICE, next_(), shows("ISSTEP3MSG"),
             next_enabled(), double_click_next(), shows("ISP4MSG1"), no_command(),
