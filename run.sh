@@ -79,15 +79,16 @@ run_tests() {
 
 run_demo() {
   build build
-  if [ -n "${DISPLAY:-}" ]; then
-    exec build/quvo-setup "$@"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The demo runs the wizard against the simulated router in a network lab, which needs" >&2
+    echo "root (the lab builds network namespaces). Run it as root: sudo ./run.sh demo" >&2
+    exit 1
   fi
-  # No display: run the wizard on a virtual screen, walk the install steps with the Next
-  # button as a user would, and keep a screenshot of each step.
+  # The whole wizard, walked with real clicks and typing on the user's display when there is
+  # one, else on a virtual screen; a screenshot of each step.
   local out; out=$(mktemp -d /tmp/quvo-demo.XXXXXX)
-  XDG_RUNTIME_DIR="$out" xvfb-run -a -s "-screen 0 1024x768x24" \
-    bash "$here/tools/demo-walk.sh" "$out" build/quvo-setup "$@"
-  echo "The wizard ran on a virtual screen; screenshots of its window are in: $out"
+  /usr/bin/python3 "$here/tests/program/demo_walk.py" "$out" --program build/quvo-setup \
+    --routersim build/quvo-routersim --lang="${1:-}" --display="${DISPLAY:-}"
   ls -1 "$out"/*.png
 }
 

@@ -114,9 +114,11 @@ def wait_until(what, predicate, timeout, interval=0.1):
 class Session:
     """The wizard on its own screen and buses, in the lab named `lab`."""
 
-    def __init__(self, program, source_dir, workdir, lab, lang_switch="", extra_env=None):
+    def __init__(self, program, source_dir, workdir, lab, lang_switch="", extra_env=None,
+                 display=None):
         self.program, self.source_dir, self.workdir = program, source_dir, workdir
         self.extra_env = dict(extra_env or {})
+        self.display = display  # an X display to use; None: a virtual screen of its own
         self.lab, self.lang_switch = lab, lang_switch
         self.texts = Texts(os.path.join(source_dir, "lang"), LANG_SUFFIX[lang_switch])
         self.env = None
@@ -151,7 +153,10 @@ class Session:
         })
         env.update(self.extra_env)
         self.env = env
-        self._start_display()
+        if self.display:
+            self.env["DISPLAY"] = self.display
+        else:
+            self._start_display()
         self._start_buses()
         os.environ.update({k: env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                                                "XDG_RUNTIME_DIR")})
