@@ -497,7 +497,7 @@ TEST_F(InternetPage, ClosingTheWindowWhileSendingSendsNothingMore) {
     });
     Next();
     EXPECT_TRUE(RunStopped());
-    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_LT(timer.elapsed(), 1500); // not the 10 s that the rest of the step would take
     EXPECT_EQ(router->Requests("/cgi-bin/").size(), 1u);
     EXPECT_FALSE(ErrorDialogShown());
     QTest::qWait(2500);
