@@ -9,6 +9,7 @@ the request log are as expected, 1 otherwise (after printing what was heard, the
 and the program's output), and 77 when it cannot run here (not root, a tool missing)."""
 
 import argparse
+import fcntl
 import os
 import shutil
 import subprocess
@@ -43,6 +44,10 @@ def outer(args, scenario):
         print(f"SKIP: {reason}")
         return SKIP
     name = "p" + scenario.id
+    # Two runs of one scenario at once (two build folders, two people) would share a lab:
+    # the second waits for the first instead of tearing its lab down under it.
+    lock = open(f"/run/quvo-program-{name}.lock", "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     subprocess.run([LAB, "down", name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     command = [LAB, "run", name, "--pc", scenario.pc, "--routersim", args.routersim,
                *scenario.lab_args]
@@ -80,6 +85,10 @@ def report(session, step_index, scenario):
     print("--- request log:")
     for r in session.requests():
         print("  ", r, "" if r.kind == "udp" else f"password={r.password()!r}")
+    code = session.wizard.poll() if session.wizard else None
+    if code is not None:
+        how = f"signal {-code}" if code < 0 else f"exit code {code}"
+        print(f"--- the program has ended: {how}")
     print("--- program output:")
     print(session.program_output()[-4000:])
     shot = os.path.join(session.workdir, "failure.png")
