@@ -17,6 +17,7 @@ packages=(
   iproute2 dnsmasq-base tinyproxy-bin isc-dhcp-client procps util-linux
   libnl-3-dev libnl-route-3-dev dbus dbus-daemon libglib2.0-bin gsettings-desktop-schemas busybox
   network-manager systemd libcap2-bin
+  libqrencode-dev zbar-tools
 )
 
 install_packages() {

@@ -14,6 +14,7 @@
 #include "state/ErrorCode.h"
 #include "state/WizardState.h"
 #include "steps/InputValidation.h"
+#include "steps/JoinCode.h"
 #include "ui/Image.h"
 #include "ui/Panel.h"
 #include "ui_MainForm.h"
@@ -268,7 +269,9 @@ void InternetSettingPage::SendSettings() {
         WaitPumping(kWanSettleMs);
         if (RunStopped())
             return;
+        const WirelessSettings sent = ReadWirelessSettings(form_); // for the join code
         ok = SendWirelessSettings(form_);
+        RecordAcceptedWireless(sent, ok); // the closing view's join code: only what was taken
     }
     bar.SetWidth(2 * quarter);
     WaitPumping(kBarPaintMs);

@@ -1,6 +1,7 @@
 #include "steps/StatusSteps.h"
 
 #include "app/Forms.h"
+#include "app/JoinCodeView.h"
 #include "app/MainFrm.h"
 #include "app/dialogs/ErrFrm.h"
 #include "app/dialogs/ProxyDlg.h"
@@ -142,6 +143,7 @@ void ShowStatusSuccess(TMainForm& form, bool) {
     bitmaps::ShowStatusStep2(form);
     bitmaps::HideStatusStepMessage(form);
     form.ui()->NetworkStatusNextBtnIB->setVisible(false);
+    ShowJoinCode(form);
 }
 
 void RegisterStatusSteps(TMainForm& form) {

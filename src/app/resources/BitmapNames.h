@@ -6,7 +6,7 @@
 
 namespace quvo {
 
-inline constexpr std::array<std::string_view, 56> kLocalizedBaseNames{
+inline constexpr std::array<std::string_view, 57> kLocalizedBaseNames{
     "BTNEXIT",      "BTNEXITOVER",   "BTNBACK",     "BTNBACKOVER",     "BTNNEXT",
     "BTNNEXTOVER",  "BTNLASTEXIT",   "BTNLASTEXITOVER",
     "IDSTEPLIST",   "IDSTEP1MSG",    "IDSTEP2MSG",  "IDSTEP3MSG",      "IDSTEP4MSG",
@@ -17,7 +17,7 @@ inline constexpr std::array<std::string_view, 56> kLocalizedBaseNames{
     "ISL2TPPL",     "ISBIGPONDPL",   "ISTELIAPL",   "ISWLANPL",
     "WEPKEY",       "WPAKEY",        "WEPKEYDESC",  "WEPKEYDESCERR",   "WPAKEYDESC",
     "WPAKEYDESCERR",
-    "NSSTEPLIST",   "NSSTEP1MSG",    "NSP1MSG",     "NSP2MSG",
+    "NSSTEPLIST",   "NSSTEP1MSG",    "NSP1MSG",     "NSP2MSG",         "NSJOINCODE",
     "ERRIDLAN",     "ERRIDDHCP",     "ERRIDLOGIN",  "ERRIDPWD",        "ERRIDWAN",
     "ERRIDRESET",   "ERRISDATA",     "ERRNSSETTING", "ERRNSDNS",       "ERRNSPROXY",
     "ERRNSSUPPORT",
