@@ -10,3 +10,13 @@ add_custom_target(bench-detect
   COMMAND quvo-detect-bench 10
   DEPENDS quvo-detect-bench quvo-routersim quvo-langpacks
   USES_TERMINAL)
+
+# Whole runs of the real program in a lab, driven as the real-program runs drive it (needs
+# root): the program's time against the fixed waits on the path, CPU time over wall time,
+# peak memory; run with "cmake --build BUILD --target bench-fullrun".
+add_custom_target(bench-fullrun
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/full_run.py
+          --program $<TARGET_FILE:quvo-setup> --routersim $<TARGET_FILE:quvo-routersim>
+          --rounds 3
+  DEPENDS quvo-setup quvo-routersim quvo-langpacks
+  USES_TERMINAL)
