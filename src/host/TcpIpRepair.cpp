@@ -86,8 +86,8 @@ std::unique_ptr<TcpIpSettings> SystemTcpIpSettings(const std::string& adapterNam
 
 bool RepairAdapter(TcpIpSettings& settings, const std::string& adapterName, std::uint16_t tries) {
     hostnet::InterfaceSnapshot before;
-    if (!before.Take(adapterName))
-        return false;
+    if (RunStopped() || !before.Take(adapterName))
+        return false; // a closed window starts no change
     if (settings.SetAdapterDhcp(adapterName) && settings.RestartAdapter(adapterName)) {
         // The service may still hold the old address for a moment after it accepted the
         // change, so only a new address counts. Once the window has closed the waits end at

@@ -41,6 +41,7 @@ SystemTcpIpSettings(const std::string& adapterName,
 // `tries` looks at the interface 1 s apart until its first IPv4 address is a new one. True
 // then. Otherwise (a step failed, no new address in time, or the run stopped first) the
 // settings are taken back and the recorded addresses and routes put back, and it is false.
+// Once the run has stopped (the window closed) it starts nothing.
 bool RepairAdapter(TcpIpSettings& settings, const std::string& adapterName,
                    std::uint16_t tries = 20);
 

@@ -141,7 +141,8 @@ public:
     using RepairLab::service_;
     NmStandIn standIn;
     std::string savedStateDir;
-    int pumped = 0; // timer ticks seen during the repair
+    int pumped = 0;       // timer ticks seen during the repair
+    qint64 elapsedMs = 0; // how long the repair took
 };
 
 constexpr const char* kWiredProfile = "[connection]\nid=Wired\ntype=ethernet\n"
@@ -202,8 +203,11 @@ TEST_P(RepairFailure, LeavesThePcAsItWas) {
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [this] { ++pumped; });
     ticks.start(50);
+    QElapsedTimer clock;
+    clock.start();
     const auto settings = SystemTcpIpSettings(c.adapter, bus);
     EXPECT_FALSE(settings != nullptr && RepairAdapter(*settings, c.adapter, 3));
+    elapsedMs = clock.elapsed();
     ticks.stop();
 
     EXPECT_EQ(PcState(), before);
@@ -241,7 +245,11 @@ const FailureCase kFailures[] = {
      },
      {}},
     {"NoLeaseInTime", Backend::Direct, false, {}, {}},
-    {"WindowClosedDuringTheWait", Backend::Direct, false, [](RepairFailure&) { StopRun(); }, {}},
+    {"WindowClosedDuringTheWait", Backend::Direct, false,
+     [](RepairFailure&) {
+         QTimer::singleShot(200, [] { StopRun(); }); // while the client starts
+     },
+     [](RepairFailure& t) { EXPECT_LT(t.elapsedMs, 2000) << "the wait went on"; }},
     {"NetworkManagerNoLeaseInTime",
      Backend::RealNetworkManager,
      false,
