@@ -127,6 +127,11 @@ import status_scenarios  # noqa: E402
 
 SCENARIOS += status_scenarios.scenarios(Scenario)
 
+# The closing view's join code.
+import qr_scenarios  # noqa: E402
+
+SCENARIOS += qr_scenarios.scenarios(Scenario)
+
 def by_id(id):
     for s in SCENARIOS:
         if s.id == id:
