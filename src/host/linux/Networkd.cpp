@@ -45,13 +45,35 @@ struct Section {
     std::vector<std::string> lines;
 };
 
+bool IsIpv4(std::string_view address) {
+    return !address.empty() && address.find(':') == std::string_view::npos;
+}
+
+// The IPv6 entries of a space-separated list (DNS=); the IPv4 ones are fixed settings the
+// repair clears.
+std::string Ipv6Only(std::string_view list) {
+    std::string kept;
+    std::istringstream words{std::string(list)};
+    for (std::string word; words >> word;)
+        if (!IsIpv4(word))
+            kept += (kept.empty() ? "" : " ") + word;
+    return kept;
+}
+
+bool IsIpv4Address(const Section& s) {
+    for (const std::string& line : s.lines)
+        if (const auto [key, value] = KeyValue(line); key == "Address")
+            return IsIpv4(value);
+    return false;
+}
+
 bool IsIpv4DefaultRoute(const Section& s) {
     bool gateway = false;
     std::string_view destination;
     for (const std::string& line : s.lines) {
         const auto [key, value] = KeyValue(line);
         if (key == "Gateway")
-            gateway = value.find(':') == std::string_view::npos; // not an IPv6 gateway
+            gateway = IsIpv4(value);
         else if (key == "Destination")
             destination = value;
     }
@@ -111,7 +133,8 @@ std::string DhcpNetworkFile(std::string_view original, std::string_view interfac
     std::string out = "# Written by Quvo Setup: " + std::string(interfaceName) +
                       " takes its IPv4 address by DHCP. Remove this file to go back.\n";
     for (Section& s : sections) {
-        if (s.name == "Address" || (s.name == "Route" && IsIpv4DefaultRoute(s)))
+        if ((s.name == "Address" && IsIpv4Address(s)) ||
+            (s.name == "Route" && IsIpv4DefaultRoute(s)))
             continue;
         if (s.name == "Match") {
             out += "[Match]\nName=" + std::string(interfaceName) + "\n\n";
@@ -125,8 +148,14 @@ std::string DhcpNetworkFile(std::string_view original, std::string_view interfac
                     dhcp = "yes";
                 continue;
             }
-            if (s.name == "Network" && (key == "Address" || key == "Gateway" || key == "DNS"))
+            if (s.name == "Network" && (key == "Address" || key == "Gateway") && IsIpv4(value))
                 continue;
+            if (s.name == "Network" && key == "DNS") {
+                const std::string ipv6 = Ipv6Only(value);
+                if (!ipv6.empty())
+                    kept += "DNS=" + ipv6 + "\n";
+                continue;
+            }
             if (line.rfind("# Written by Quvo Setup", 0) == 0)
                 continue; // the note of an earlier repair; a new one heads the file
             kept += line + "\n";
@@ -141,8 +170,8 @@ std::string DhcpNetworkFile(std::string_view original, std::string_view interfac
     }
     if (!network)
         out += "\n[Network]\nDHCP=@DHCP@\n";
-    const std::size_t mark = out.find("@DHCP@");
-    out.replace(mark, 6, dhcp);
+    for (std::size_t mark; (mark = out.find("@DHCP@")) != std::string::npos;)
+        out.replace(mark, 6, dhcp);
     return out;
 }
 

@@ -19,9 +19,9 @@
 namespace quvo::hostnet {
 
 // The .network file that puts the interface on DHCP for IPv4: the original's text with its
-// [Match] narrowed to this interface, no Address=, Gateway= or DNS= in [Network], no
-// [Address] sections and no IPv4 default routes, and DHCP= for IPv4 (IPv6 DHCP kept when it
-// was on). Everything else is kept as it stands.
+// [Match] narrowed to this interface, no IPv4 Address=, Gateway= or DNS= in [Network], no
+// IPv4 [Address] sections and no IPv4 default routes, and DHCP= for IPv4 (IPv6 DHCP kept
+// when it was on). Everything else, IPv6 included, is kept as it stands.
 std::string DhcpNetworkFile(std::string_view original, std::string_view interfaceName);
 
 // The name of the repair's own file for an interface; networkd takes the first file in

@@ -18,16 +18,17 @@ TEST(DhcpNetworkFile, KeepsEverythingButTheFixedIpv4Settings) {
         const char* expected; // after the note line
     };
     const Case cases[] = {
-        {"fixed address, gateway, DNS; other settings and IPv6 kept",
-         "[Match]\nName=en*\n\n[Network]\nAddress=10.0.0.5/24\nGateway=10.0.0.1\nDNS=10.0.0.1\n"
-         "Domains=lab\nAddress=fd00::5/64\n\n[Link]\nMTUBytes=1400\n",
-         "[Match]\nName=eth0\n\n[Network]\nDHCP=ipv4\nDomains=lab\n\n[Link]\nMTUBytes=1400\n"},
-        {"[Address] sections and the IPv4 default route go; other routes stay",
+        {"fixed IPv4 address, gateway, DNS; other settings and IPv6 kept",
+         "[Match]\nName=en*\n\n[Network]\nAddress=10.0.0.5/24\nGateway=10.0.0.1\n"
+         "DNS=10.0.0.1 fd00::53\nDomains=lab\nAddress=fd00::5/64\n\n[Link]\nMTUBytes=1400\n",
+         "[Match]\nName=eth0\n\n[Network]\nDHCP=ipv4\nDNS=fd00::53\nDomains=lab\n"
+         "Address=fd00::5/64\n\n[Link]\nMTUBytes=1400\n"},
+        {"IPv4 [Address] sections and the IPv4 default route go; the rest stays",
          "[Match]\nMACAddress=02:00:00:00:00:01\n[Network]\nDHCP=ipv6\n[Address]\n"
-         "Address=10.0.0.5/24\n[Route]\nGateway=10.0.0.1\n[Route]\nDestination=10.9.0.0/16\n"
-         "Gateway=10.0.0.1\n[Route]\nGateway=fd00::1\n",
-         "[Match]\nName=eth0\n\n[Network]\nDHCP=yes\n[Route]\nDestination=10.9.0.0/16\n"
-         "Gateway=10.0.0.1\n[Route]\nGateway=fd00::1\n"},
+         "Address=10.0.0.5/24\n[Address]\nAddress=fd00::5/64\n[Route]\nGateway=10.0.0.1\n"
+         "[Route]\nDestination=10.9.0.0/16\nGateway=10.0.0.1\n[Route]\nGateway=fd00::1\n",
+         "[Match]\nName=eth0\n\n[Network]\nDHCP=yes\n[Address]\nAddress=fd00::5/64\n[Route]\n"
+         "Destination=10.9.0.0/16\nGateway=10.0.0.1\n[Route]\nGateway=fd00::1\n"},
         {"no file at all", "", "\n[Network]\nDHCP=ipv4\n"},
         {"an earlier repair's file",
          "# Written by Quvo Setup: eth0 takes its IPv4 address by DHCP. Remove this file to go "
