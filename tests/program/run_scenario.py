@@ -56,7 +56,9 @@ def outer(args, scenario):
     command += ["--", sys.executable, os.path.abspath(__file__), scenario.id, "--inside",
                 "--program", args.program, "--routersim", args.routersim,
                 "--workdir", os.path.abspath(args.workdir)]
-    return subprocess.run(command).returncode
+    # The inner run checks that it has a mount namespace of its own before it mounts.
+    env = dict(os.environ, QUVO_PROGRAM_OUTER_MNT=os.readlink("/proc/self/ns/mnt"))
+    return subprocess.run(command, env=env).returncode
 
 
 def check_requests(scenario, got):

@@ -125,6 +125,7 @@ class Session:
         self.wizard = None
         self._started = []  # (name, Popen), stopped in reverse order
         self._app = None
+        self._a11y_up = False  # the accessibility library aborts the process without it
 
     # --- start and stop -------------------------------------------------------------
 
@@ -180,7 +181,20 @@ class Session:
         self._started.append((name, p))
         return p
 
+    def _private_socket_folder(self):
+        """Gives this session its own /tmp/.X11-unix. Every lab's X server takes display :0
+        (each lab has its own abstract socket namespace), but the socket files of /tmp are
+        shared: a client that connects by file (python-xlib) could otherwise reach another
+        lab's screen. The session runs in a mount namespace of its own (ip netns exec makes
+        one), so the folder mounted here is seen by nobody else."""
+        outside = os.environ.get("QUVO_PROGRAM_OUTER_MNT")
+        if not outside or os.readlink("/proc/self/ns/mnt") == outside:
+            raise Failure("the session must run in a lab (a mount namespace of its own)")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777,size=1m", "quvo-x11",
+                        "/tmp/.X11-unix"], check=True)
+
     def _start_display(self):
+        self._private_socket_folder()
         read, write = os.pipe()
         with open(os.path.join(self.workdir, "xvfb.log"), "wb") as log:
             self._spawn("Xvfb", ["Xvfb", "-displayfd", str(write), "-screen", "0",
@@ -213,6 +227,7 @@ class Session:
             return r.returncode == 0
 
         wait_until("the accessibility bus", a11y_bus_up, 10)
+        self._a11y_up = True
 
     def stop(self):
         """Stops everything this session started, newest first."""
@@ -256,8 +271,10 @@ class Session:
         """Every showing control of the wizard's windows, in tree order."""
         import pyatspi
 
-        app = self._application()
         nodes = []
+        if not self._a11y_up:
+            return nodes
+        app = self._application()
         if app is None:
             return nodes
 
