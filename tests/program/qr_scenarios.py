@@ -16,9 +16,8 @@ def _unescape_fields(text):
     escapes undone: {"T": ..., "S": ..., "P": ...}."""
     if not text.startswith("WIFI:") or not text.endswith(";;"):
         raise Failure(f"not a Wi-Fi join text: {text!r}")
-    fields, key, value, i = {}, "", None, len("WIFI:")
-    body = text[i:-1]  # up to and including the last field's own ';'
-    i = 0
+    body = text[len("WIFI:"):-1]  # up to and including the last field's own ';'
+    fields, key, value, i = {}, "", None, 0
     while i < len(body):
         c = body[i]
         if value is None:
