@@ -7,6 +7,7 @@
 #include "ui/ScreenCursor.h"
 
 #include <QAccessible>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -240,16 +241,26 @@ TEST(Startup, MissingPictureIsReportedByNameAndStopsTheHandler) {
 // meet each other, never those of another test that runs at the same time. Needs root.
 class SingleInstance : public ::testing::Test {
 protected:
+    static std::string NamespaceOf(const std::string& link) {
+        char target[64] = {};
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+    }
     void SetUp() override {
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root for a private network namespace";
         holder_.start("unshare", {"--net", "sleep", "300"});
         ASSERT_TRUE(holder_.waitForStarted());
-        const QString ours = QFile::symLinkTarget("/proc/self/ns/net");
+        const std::string ours = NamespaceOf("/proc/self/ns/net");
         netns_ = QString("/proc/%1/ns/net").arg(holder_.processId());
-        // unshare runs before it becomes sleep: wait until the namespace is a new one.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !QFile::symLinkTarget(netns_).isEmpty() && QFile::symLinkTarget(netns_) != ours, 5000);
+        // unshare runs before it becomes sleep: wait until the namespace is a new one (by the
+        // namespace's own name, "net:[inode]"; a copy started before that would land in ours).
+        QDeadlineTimer deadline(5000);
+        while (NamespaceOf(netns_.toStdString()) == ours && !deadline.hasExpired())
+            QTest::qWait(10);
+        const std::string theirs = NamespaceOf(netns_.toStdString());
+        ASSERT_FALSE(theirs.empty());
+        ASSERT_NE(theirs, ours) << "no private network namespace";
     }
     void TearDown() override {
         for (auto& p : started_) {
@@ -301,13 +312,42 @@ protected:
         return squatter;
     }
     static void ExpectEndsAtOnce(QProcess* copy) {
-        ASSERT_TRUE(copy->waitForFinished(10000)) << "a second copy must end at once";
+        ASSERT_TRUE(copy->waitForFinished(10000))
+            << "a second copy must end at once: " << copy->readAllStandardError().toStdString();
         EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(copy->exitCode(), 0);
     }
     static void ExpectKeepsRunning(QProcess* copy) {
         EXPECT_FALSE(copy->waitForFinished(1500))
             << "the copy must keep running: " << copy->readAllStandardError().toStdString();
+    }
+    // Waits until the copy holds a lock name: one of its sockets is bound to an abstract
+    // name of the lock. A loaded machine can take seconds to start a copy, and a second copy
+    // started before the first holds the lock would rightly run.
+    static void ExpectHoldsTheLock(QProcess* copy) {
+        const auto holds = [copy] {
+            const QString proc = QString("/proc/%1/").arg(copy->processId());
+            QStringList inodes;
+            for (const QFileInfo& fd : QDir(proc + "fd").entryInfoList(QDir::System)) {
+                const QString target = fd.symLinkTarget().section('/', -1);
+                if (target.startsWith("socket:["))
+                    inodes << target.mid(8).chopped(1);
+            }
+            QFile table(proc + "net/unix");
+            if (!table.open(QIODevice::ReadOnly))
+                return false;
+            for (const QByteArray& line : table.readAll().split('\n')) {
+                const QList<QByteArray> f = line.simplified().split(' ');
+                if (f.size() >= 8 && inodes.contains(QString::fromLatin1(f[6])) &&
+                    line.contains("@Parvex Quvo Configuration App"))
+                    return true;
+            }
+            return false;
+        };
+        QDeadlineTimer deadline(15000);
+        while (!holds() && !deadline.hasExpired())
+            QTest::qWait(50);
+        EXPECT_TRUE(holds()) << "the copy never took the lock";
     }
 
 private:
@@ -318,6 +358,7 @@ private:
 
 TEST_F(SingleInstance, SecondCopyEndsAtOnceWithExitCodeZero) {
     QProcess* first = StartWizard();
+    ExpectHoldsTheLock(first);
     ExpectKeepsRunning(first);
     ExpectEndsAtOnce(StartWizard({"-FR"}));
     EXPECT_EQ(first->state(), QProcess::Running);
@@ -333,6 +374,7 @@ TEST_F(SingleInstance, AnotherUserCannotKeepTheWizardFromStarting) {
     // the rule still holds between its own copies.
     Squat(1);
     QProcess* first = StartWizard();
+    ExpectHoldsTheLock(first);
     ExpectKeepsRunning(first);
     ExpectEndsAtOnce(StartWizard());
     EXPECT_EQ(first->state(), QProcess::Running);
@@ -341,8 +383,14 @@ TEST_F(SingleInstance, AnotherUserCannotKeepTheWizardFromStarting) {
 TEST_F(SingleInstance, EveryNameTakenByOthersRunsAndSaysSo) {
     Squat(static_cast<int>(SingleInstanceLock::NamesFor(kSingleInstanceName, 0).size()));
     QProcess* copy = StartWizard();
+    QByteArray said;
+    QDeadlineTimer deadline(15000);
+    while (!said.contains("cannot take the single-instance lock") && !deadline.hasExpired()) {
+        copy->waitForReadyRead(100);
+        said += copy->readAllStandardError();
+    }
+    EXPECT_TRUE(said.contains("cannot take the single-instance lock")) << said.toStdString();
     ExpectKeepsRunning(copy);
-    EXPECT_TRUE(copy->readAllStandardError().contains("cannot take the single-instance lock"));
 }
 
 } // namespace

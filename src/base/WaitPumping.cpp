@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -20,15 +22,31 @@ std::uint32_t WaitPumping(std::uint32_t ms) {
     // Measured on the steady clock itself, so the wait is never shorter than asked, not even
     // by the part of a millisecond that a tick count rounds away.
     const auto start = steady_clock::now();
+    const auto deadline = start + milliseconds(ms);
     const auto* app = QCoreApplication::instance();
     const bool pump = app != nullptr && QThread::currentThread() == app->thread();
-    steady_clock::duration passed{};
-    do {
-        if (pump)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (pump)
+        QCoreApplication::processEvents(QEventLoop::AllEvents); // at least once, also for 0
+    else
         std::this_thread::sleep_for(milliseconds(1));
+    steady_clock::duration passed = steady_clock::now() - start;
+    while (passed < milliseconds(ms) && !(pump && RunStopped())) {
+        const auto left = ceil<milliseconds>(deadline - steady_clock::now());
+        if (pump) {
+            // Sleeps in the event loop until an event comes or a precise timer wakes it at
+            // the deadline: the window stays alive, and an idle wait costs next to no CPU
+            // (a loop that woke every millisecond cost about 3 % of a core).
+            QTimer wake;
+            wake.setTimerType(Qt::PreciseTimer);
+            wake.setSingleShot(true);
+            wake.start(static_cast<int>(std::max<milliseconds::rep>(left.count(), 1)));
+            QCoreApplication::processEvents(QEventLoop::AllEvents |
+                                            QEventLoop::WaitForMoreEvents);
+        } else {
+            std::this_thread::sleep_for(std::max(left, milliseconds(1)));
+        }
         passed = steady_clock::now() - start;
-    } while (passed < milliseconds(ms) && !(pump && RunStopped()));
+    }
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(passed).count());
 }
 

@@ -8,6 +8,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // The steps ask what manages the adapter over the system bus: never this machine's own.
+    if (qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS"))
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quvo-tests-have-no-system-bus");
     // Should a test still reach the network check, its ping stays on this machine.
     if (qEnvironmentVariableIsEmpty("QUVO_PUBLIC_TEST_ADDRESS"))
         qputenv("QUVO_PUBLIC_TEST_ADDRESS", "127.0.0.1");
