@@ -153,7 +153,13 @@ def close_window_exits():
         try:
             code = s.wizard.wait(5)
         except Exception:
-            raise Failure("the program did not end within 5 s of the window's close")
+            try:
+                s.wizard.wait(20)
+                later = f"it ended {time.time() - closed_at:.1f} s after"
+            except Exception:
+                later = "it was still running 25 s after"
+            raise Failure(f"the program did not end within 5 s of the window's close; {later}")
+        print(f"the program ended {time.time() - closed_at:.2f} s after the close")
         if code != 0:
             raise Failure(f"the program ended with {code}, not 0")
         time.sleep(2)  # anything still under way would reach the router by now

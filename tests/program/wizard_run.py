@@ -361,7 +361,7 @@ class Session:
             event = protocol.event.ClientMessage(window=target, client_type=wm_protocols,
                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
             target.send_event(event, event_mask=X.NoEventMask)
-            d.flush()
+            d.sync()  # a round trip: the server has handled the event before we hang up
         finally:
             d.close()
 
