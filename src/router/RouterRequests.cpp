@@ -79,34 +79,45 @@ bool ProbeRouterHttp(std::string_view baseUrl, std::string_view password) {
     return false;
 }
 
-bool CheckRouterLogin(std::string_view baseUrl, std::string_view password) {
+namespace {
+
+// Where a page keeps its login check, how long it waits, and the codes of its two failures.
+struct LoginCheck {
+    RequestSlot slot;
+    std::uint32_t waitMs;
+    ReplyBuffer& reply;
+    bool WizardState::*failedFlag;
+    std::int32_t noAnswer;
+    std::int32_t wanDown;
+};
+
+// The login page must answer within the wait and must not report the WAN side down.
+bool RunLoginCheck(const LoginCheck& c, std::string_view baseUrl, std::string_view password) {
     const CommandUrl url(kLoginPage, baseUrl);
-    loginReply[0] = '\0';
-    if (!RunRouterRequest(RequestSlot::InstallProbe, url.text(), password, kLoginWaitMs,
-                          &loginReply)) {
-        Fail(&WizardState::installStepFailed, kErrLoginNoAnswer);
+    c.reply[0] = '\0';
+    if (!RunRouterRequest(c.slot, url.text(), password, c.waitMs, &c.reply)) {
+        Fail(c.failedFlag, c.noAnswer);
         return false;
     }
-    if (FindNoCase(loginReply.data(), ",0000")) {
-        Fail(&WizardState::installStepFailed, kErrWanDown);
+    if (FindNoCase(c.reply.data(), ",0000")) {
+        Fail(c.failedFlag, c.wanDown);
         return false;
     }
     return true;
 }
 
+} // namespace
+
+bool CheckRouterLogin(std::string_view baseUrl, std::string_view password) {
+    return RunLoginCheck({RequestSlot::InstallProbe, kLoginWaitMs, loginReply,
+                          &WizardState::installStepFailed, kErrLoginNoAnswer, kErrWanDown},
+                         baseUrl, password);
+}
+
 bool StatusLoginCheck(std::string_view baseUrl, std::string_view password) {
-    const CommandUrl url(kLoginPage, baseUrl);
-    statusReply[0] = '\0';
-    if (!RunRouterRequest(RequestSlot::Status, url.text(), password, kStatusLoginWaitMs,
-                          &statusReply)) {
-        Fail(&WizardState::statusStepFailed, kErrStatusNoLogin);
-        return false;
-    }
-    if (FindNoCase(statusReply.data(), ",0000")) {
-        Fail(&WizardState::statusStepFailed, kErrStatusWanDown);
-        return false;
-    }
-    return true;
+    return RunLoginCheck({RequestSlot::Status, kStatusLoginWaitMs, statusReply,
+                          &WizardState::statusStepFailed, kErrStatusNoLogin, kErrStatusWanDown},
+                         baseUrl, password);
 }
 
 bool WanStatusOf(const char* reply, FixedText<17>& wanGateway, FixedText<17>& dnsServer) {
