@@ -20,6 +20,9 @@ TEST(FixedText, CutsToFieldAndStopsAtNul) {
     EXPECT_EQ(t.view(), "x");
     t.clear();
     EXPECT_TRUE(t.empty());
+    t = "ab";
+    t = std::string_view(); // no pointer at all: empties the field
+    EXPECT_TRUE(t.empty());
 
     WizardState s;
     s.adminPassword = std::string(40, 'p');

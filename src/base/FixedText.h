@@ -25,7 +25,8 @@ public:
         if (nul != std::string_view::npos)
             text = text.substr(0, nul);
         const std::size_t n = std::min(text.size(), capacity);
-        std::memcpy(buf_.data(), text.data(), n);
+        if (n > 0) // an empty view may carry no pointer at all, which memcpy must not get
+            std::memcpy(buf_.data(), text.data(), n);
         std::fill(buf_.begin() + static_cast<std::ptrdiff_t>(n), buf_.end(), '\0');
         return *this;
     }
