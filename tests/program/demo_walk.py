@@ -102,7 +102,9 @@ def outer(args):
                sys.executable, os.path.abspath(__file__), args.out, "--inside",
                "--program", args.program, "--routersim", args.routersim, f"--lang={args.lang}",
                f"--display={args.display}"]
-    return subprocess.run(command).returncode
+    # The inner run checks that it has a mount namespace of its own before it mounts.
+    env = dict(os.environ, QUVO_PROGRAM_OUTER_MNT=os.readlink("/proc/self/ns/mnt"))
+    return subprocess.run(command, env=env).returncode
 
 
 def inner(args):
