@@ -287,15 +287,19 @@ bool THTTPCThread::ConnectSocket(int sock, const HostText& host, std::uint16_t p
 // thread's events between them.
 THTTPCThread::Ready THTTPCThread::WaitReady(int fd, short events, std::uint32_t limitMs,
                                             bool pumpEvents, const bool* abandon) const {
-    const std::uint32_t start = TickCount();
+    // The steady clock itself, not a tick count: a limit must never end early by the part of
+    // a millisecond that a tick count rounds away.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
         int timeout = pumpEvents ? static_cast<int>(kPumpSliceMs) : -1;
         if (limitMs != kNoLimit) {
-            const std::uint32_t passed = TickCount() - start;
-            if (passed >= limitMs) {
+            const auto now = Clock::now();
+            if (now >= deadline) {
                 return Ready::TimedOut;
             }
-            const int left = static_cast<int>(limitMs - passed);
+            const int left = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
             timeout = timeout < 0 ? left : std::min(timeout, left);
         }
         pollfd entries[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
