@@ -5,7 +5,6 @@
 // Needs root. Usage: quvo-detect-bench [ROUNDS]
 #include "lab_support.h"
 #include "support/Wizard.h"
-
 #include "ui/Application.h"
 
 #include <algorithm>
@@ -18,20 +17,9 @@ int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     kit::Application app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    if (!labtest::IsRoot()) {
-        std::fprintf(stderr, "the detection benchmark builds a network lab and needs root\n");
+    const labtest::LabPc lab = labtest::EnterNewLab("the detection benchmark", {"--pc", "fixed"});
+    if (!lab)
         return 1;
-    }
-    labtest::Lab lab({"--pc", "fixed"});
-    if (!lab.ok()) {
-        std::fprintf(stderr, "lab: %s\n", lab.error().c_str());
-        return 1;
-    }
-    labtest::InNamespace pc(lab, "pc");
-    if (!pc.ok() || !labtest::InLabNamespace()) {
-        std::fprintf(stderr, "could not enter the lab's PC namespace\n");
-        return 1;
-    }
     using namespace quvo;
     test::Wizard wizard;
     wizard.Show();

@@ -27,20 +27,11 @@ struct Operation {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-    if (!labtest::IsRoot()) {
-        std::fprintf(stderr, "the router benchmark builds a network lab and needs root\n");
+    const labtest::LabPc lab =
+        labtest::EnterNewLab("the router benchmark",
+                             {"--pc", "fixed", "--", "--detect", "pppoe", "--channel-mask", "7FF"});
+    if (!lab)
         return 1;
-    }
-    labtest::Lab lab({"--pc", "fixed", "--", "--detect", "pppoe", "--channel-mask", "7FF"});
-    if (!lab.ok()) {
-        std::fprintf(stderr, "lab: %s\n", lab.error().c_str());
-        return 1;
-    }
-    labtest::InNamespace pc(lab, "pc");
-    if (!pc.ok() || !labtest::InLabNamespace()) {
-        std::fprintf(stderr, "could not enter the lab's PC namespace\n");
-        return 1;
-    }
     using namespace quvo;
     wizardState().routerUrl = "http://192.168.0.1";
     const std::string base = "http://192.168.0.1";
@@ -51,8 +42,7 @@ int main(int argc, char** argv) {
         {"CheckRouterLogin", 1300, [&] { return CheckRouterLogin(base, ""); }},
         {"ReadDetectedWanType", 1500,
          [] { return ReadDetectedWanType() == DetectedWanType::Pppoe; }},
-        {"FetchRouterPage", 1000,
-         [&] { return FetchRouterPage(base + "/sysinfo.htm", "", page); }},
+        {"FetchRouterPage", 1000, [&] { return FetchRouterPage(base + "/sysinfo.htm", "", page); }},
         {"SendRouterCommand", 2000, [&] { return SendRouterCommand(*wan, "", 2000); }},
     };
     std::printf("%-22s %8s %10s %10s %9s\n", "operation", "wait ms", "mean ms", "max ms",
@@ -63,9 +53,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < rounds; ++i) {
             const auto start = std::chrono::steady_clock::now();
             allOk = op.run() && allOk;
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             total += ms;
             worst = std::max(worst, ms);
         }

@@ -40,22 +40,12 @@ int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     kit::Application app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    if (!labtest::IsRoot()) {
-        std::fprintf(stderr, "the sending benchmark builds a network lab and needs root\n");
-        return 1;
-    }
     // The router is back from its restart before the wizard's 5 s pause ends, so the first
     // ping answers and the step's time is its fixed waits and its own overhead.
-    labtest::Lab lab({"--pc", "fixed", "--", "--restart-seconds", "1"});
-    if (!lab.ok()) {
-        std::fprintf(stderr, "lab: %s\n", lab.error().c_str());
+    const labtest::LabPc lab = labtest::EnterNewLab(
+        "the sending benchmark", {"--pc", "fixed", "--", "--restart-seconds", "1"});
+    if (!lab)
         return 1;
-    }
-    labtest::InNamespace pc(lab, "pc");
-    if (!pc.ok() || !labtest::InLabNamespace()) {
-        std::fprintf(stderr, "could not enter the lab's PC namespace\n");
-        return 1;
-    }
     using namespace quvo;
     test::Wizard wizard;
     wizard.Show();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -548,6 +549,27 @@ bool ValueBeforeBr(const std::string& page, std::string_view marker, std::string
     }
     value = page.substr(at + marker.size(), end - at - marker.size());
     return true;
+}
+
+LabPc EnterNewLab(const char* who, const std::vector<std::string>& upArgs) {
+    LabPc result;
+    if (!IsRoot()) {
+        std::fprintf(stderr, "%s builds a network lab and needs root\n", who);
+        return result;
+    }
+    auto lab = std::make_unique<Lab>(upArgs);
+    if (!lab->ok()) {
+        std::fprintf(stderr, "lab: %s\n", lab->error().c_str());
+        return result;
+    }
+    auto pc = std::make_unique<InNamespace>(*lab, "pc");
+    if (!pc->ok() || !InLabNamespace()) {
+        std::fprintf(stderr, "could not enter the lab's PC namespace\n");
+        return result;
+    }
+    result.lab = std::move(lab);
+    result.pc = std::move(pc);
+    return result;
 }
 
 } // namespace labtest

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,15 @@ public:
 private:
     bool ok_ = false;
 };
+
+// A lab whose PC namespace the calling thread has entered, for the benchmarks. Empty (false)
+// when it could not be had; the reason, naming `who`, is then on standard error.
+struct LabPc {
+    std::unique_ptr<Lab> lab;
+    std::unique_ptr<InNamespace> pc;
+    explicit operator bool() const { return pc != nullptr; }
+};
+LabPc EnterNewLab(const char* who, const std::vector<std::string>& upArgs);
 
 // --- clients; each refuses (a test failure, nothing sent) outside a lab namespace ---------
 

@@ -93,15 +93,21 @@ def holds(name, text):
 SECURITY = ["Disable", "64 Bit", "WPA-PSK"]
 
 
-def security(index):
-    """Picks a security choice from the list with the keyboard, as a user would."""
+def security_in(names, index):
+    """Picks a security choice with the keyboard, as a user would; `names` are the list's
+    items in the run's language (the list is found by the item it shows)."""
     def run(s):
         node = wait_until("the security list", lambda: next(
-            (n for n in s.showing() if n.role == "combo box" and n.name in SECURITY), None), 15)
+            (n for n in s.showing() if n.role == "combo box" and n.name in names), None), 15)
         s.click_at(*node.centre())
         s.xdotool("key", "--delay", "80", "Home", *(["Down"] * index), "Return")
-        s.wait_for(SECURITY[index], "combo box", 5)
-    return Step(f"security choice {SECURITY[index]!r}", run)
+        s.wait_for(names[index], "combo box", 5)
+    return Step(f"security choice {names[index]!r}", run)
+
+
+def security(index):
+    """Picks a security choice from the English list."""
+    return security_in(SECURITY, index)
 
 
 def not_showing(name):

@@ -7,7 +7,8 @@ import os
 import subprocess
 
 from actions import Step, checked, no_dialog
-from internet_scenarios import TO_CHOICE, fill, next_, stored, to_sent
+from internet_scenarios import SECURITY, TO_CHOICE, fill, next_, security_in, stored, to_sent
+from status_scenarios import closing_view
 from wizard_run import Failure, wait_until
 
 
@@ -60,27 +61,7 @@ def join_code(text, ssid, key, kind):
     return Step(f"the join code reads back {ssid!r} and {key!r}", run)
 
 
-def closing_view():
-    def run(s):
-        s.wait_for(s.texts["NSP2MSG"], timeout=90)
-        s.wait_for(s.texts["BTNLASTEXIT"], "push button", 5)
-    return Step("the closing view", run)
-
-
-def security_in(names, index):
-    """Picks a security choice with the keyboard; `names` are the list's items in the run's
-    language (the list is found by the item it shows)."""
-    def run(s):
-        node = wait_until("the security list", lambda: next(
-            (n for n in s.showing() if n.role == "combo box" and n.name in names), None), 15)
-        s.click_at(*node.centre())
-        s.xdotool("key", "--delay", "80", "Home", *(["Down"] * index), "Return")
-        s.wait_for(names[index], "combo box", 5)
-    return Step(f"security choice {names[index]!r}", run)
-
-
 DYNAMIC = 2  # the slot of the connection-type picture that names Dynamic IP
-EN_SECURITY = ["Disable", "64 Bit", "WPA-PSK"]
 IT_SECURITY = ["Disabilitata", "64 Bit", "WPA-PSK"]
 
 WPA_SSID = 'Cafe;Bar,"5G":\\1'
@@ -96,7 +77,7 @@ def scenarios(Scenario):
     return [
         S("q_wpa", "WPA-PSK: the closing view's QR code reads back the name and key typed", [
             *to_wireless,
-            *to_sent(fill("SSID", WPA_SSID), security_in(EN_SECURITY, 2),
+            *to_sent(fill("SSID", WPA_SSID), security_in(SECURITY, 2),
                      fill("WPA passphrase", WPA_KEY)),
             closing_view(), no_dialog(),
             stored(f"wlap ZN={WPA_SSID}", "wlap CS=2", f"wlap PK={WPA_KEY}"),
