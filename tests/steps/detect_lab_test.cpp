@@ -81,16 +81,26 @@ TEST_F(DetectionLab, BarMovesInExactStepsAndSuccessLeavesForTheInternetPage) {
 TEST_F(DetectionLab, ClosingTheWindowMidwayEndsTheStepQuietly) {
     ASSERT_TRUE(Build({"--pc", "fixed"}));
     StartAtStep3();
-    // Closed while the password probe waits: the login request must never go out.
-    QTimer::singleShot(1800, wizard_->main.get(), [this] { wizard_->main->close(); });
-    const auto start = std::chrono::steady_clock::now();
+    // Closed while the password probe waits (as soon as its request has reached the router):
+    // the login request must never go out.
+    QTimer watch;
+    std::chrono::steady_clock::time_point closedAt{};
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (Paths(lab()).size() == 2) {
+            watch.stop();
+            closedAt = std::chrono::steady_clock::now();
+            wizard_->main->close();
+        }
+    });
+    watch.start(10);
     wizard_->controller().InstallDeviceNext();
+    ASSERT_NE(closedAt, std::chrono::steady_clock::time_point{}) << "the probe never went out";
     const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - closedAt).count();
 
     EXPECT_FALSE(wizard_->main->isVisible());
     EXPECT_FALSE(wizard_->err->isVisible()) << "no dialog after the window has gone";
-    EXPECT_LT(seconds, 2.5) << "the rest of the step's waits are not sat out";
+    EXPECT_LT(seconds, 1.0) << "the rest of the step's waits are not sat out";
     EXPECT_EQ(Paths(lab()), (std::vector<std::string>{"udp", "GET / HTTP/1.0"}));
 }
 
