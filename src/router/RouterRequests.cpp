@@ -6,7 +6,6 @@
 #include "state/ErrorCode.h"
 #include "state/WizardState.h"
 
-#include <arpa/inet.h>
 #include <array>
 #include <string>
 
@@ -120,29 +119,8 @@ bool StatusLoginCheck(std::string_view baseUrl, std::string_view password) {
                          baseUrl, password);
 }
 
-bool WanStatusOf(const char* reply, FixedText<17>& wanGateway, FixedText<17>& dnsServer) {
-    // Read with room to spare, so that a value too long for its field is seen as such.
-    FixedText<256> gateway;
-    FixedText<256> dns;
-    ExtractBrValue("Gateway=", reply, gateway);
-    ExtractBrValue("Domain Name Server=", reply, dns);
-    const auto fitting = [](std::string_view value) {
-        return value.size() <= FixedText<17>::capacity ? value : std::string_view();
-    };
-    wanGateway = fitting(gateway.view());
-    const bool gatewaySet = wanGateway.view().find("0.0.0.0") == std::string_view::npos;
-    const std::size_t comma = dns.view().find(", ");
-    if (comma != std::string_view::npos) {
-        dnsServer = fitting(dns.view().substr(0, comma));
-        return gatewaySet;
-    }
-    dnsServer = fitting(dns.view());
-    // An empty text is no address (some inet_addr read it as 0.0.0.0).
-    return !dnsServer.empty() && inet_addr(dnsServer.c_str()) != INADDR_NONE && gatewaySet;
-}
-
-bool ReadWanStatus(std::string_view baseUrl, std::string_view password,
-                   FixedText<17>& wanGateway, FixedText<17>& dnsServer) {
+bool ReadWanStatus(std::string_view baseUrl, std::string_view password, FixedText<17>& wanGateway,
+                   FixedText<17>& dnsServer) {
     wanGateway.clear();
     dnsServer.clear();
     const CommandUrl url(kStatusPage, baseUrl);
@@ -175,16 +153,6 @@ bool TestProxyConnection(std::string_view proxyUrl) {
     return connected;
 }
 
-DetectedWanType DetectedWanTypeOf(const char* reply) {
-    if (FindNoCase(reply, "-1,000"))
-        return DetectedWanType::NotDetected;
-    if (FindNoCase(reply, "2,000"))
-        return DetectedWanType::Pppoe;
-    if (FindNoCase(reply, "1,000"))
-        return DetectedWanType::Dynamic;
-    return DetectedWanType::NoReading;
-}
-
 DetectedWanType ReadDetectedWanType() {
     const WizardState& s = wizardState();
     const CommandUrl url(kLoginPage, s.routerUrl.view());
@@ -197,8 +165,7 @@ DetectedWanType ReadDetectedWanType() {
 
 bool SendRouterCommand(const CommandUrl& url, std::string_view password, std::uint32_t waitMs) {
     // A command is never cut: one that does not fit is not sent at all.
-    if (url.fits() &&
-        RunRouterRequest(RequestSlot::Settings, url.text(), password, waitMs))
+    if (url.fits() && RunRouterRequest(RequestSlot::Settings, url.text(), password, waitMs))
         return true;
     Fail(&WizardState::internetStepFailed, kErrRouterNoAnswer);
     return false;

@@ -4,44 +4,16 @@
 #include "app/resources/LocalizedBitmaps.h"
 #include "state/ErrorCode.h"
 #include "state/WizardState.h"
+#include "steps/TextChecks.h"
 #include "ui/Image.h"
 #include "ui_MainForm.h"
 
 #include <QLineEdit>
 #include <QPointer>
-#include <arpa/inet.h>
 #include <array>
 
 namespace quvo {
 namespace {
-
-constexpr int kMaxAddressLength = 15;
-
-bool IsPrintable(QChar c) {
-    return c.unicode() >= 0x20 && c.unicode() <= 0x7E;
-}
-
-bool AllPrintable(const QString& text) {
-    for (QChar c : text)
-        if (!IsPrintable(c))
-            return false;
-    return true;
-}
-
-bool IsBlank(QChar c) {
-    return c.unicode() <= 0x20;
-}
-
-// Removes every leading and trailing character up to 0x20.
-QString TrimBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype end = text.size();
-    while (first < end && IsBlank(text[first]))
-        ++first;
-    while (end > first && IsBlank(text[end - 1]))
-        --end;
-    return text.mid(first, end - first);
-}
 
 // One field of a WAN panel: its box, its check, and the top of its mark.
 enum class Check { Address, AddressOrName, Printable, OptionalPrintable };
@@ -116,20 +88,11 @@ bool IsOptionalPrintable(const QLineEdit& edit) {
 }
 
 bool IsIpAddressText(QLineEdit& edit) {
-    const QString text = TrimBlanks(edit.text());
-    if (text.isEmpty() || text.size() > kMaxAddressLength)
+    const auto text = AddressTextOf(edit.text());
+    if (!text)
         return false;
-    // inet_addr stops reading at a blank and ignores what follows ("1.2.3.4 x"); such a text
-    // is not an address and would reach the router as typed.
-    for (QChar c : text)
-        if (IsBlank(c))
-            return false;
-    if (inet_addr(text.toUtf8().constData()) == INADDR_NONE)
-        return false;
-    if (text.count(QLatin1Char('.')) != 3)
-        return false;
-    if (edit.text() != text)
-        edit.setText(text);
+    if (edit.text() != *text)
+        edit.setText(*text);
     return true;
 }
 
