@@ -76,6 +76,16 @@ def check_requests(scenario, got):
                           f"expected {scenario.passwords}")
 
 
+def check_answering(session, limit):
+    """The window never went longer than `limit` seconds without answering its pings."""
+    status = session.monitor()
+    if status is None:
+        raise Failure("the freeze monitor wrote nothing")
+    if status["longest"] > limit:
+        raise Failure(f"the window went {status['longest']:.2f} s without answering "
+                      f"(limit {limit} s)")
+
+
 def report(session, step_index, scenario):
     print(f"\n--- scenario {scenario.id}: {scenario.what}")
     for i, step in enumerate(scenario.steps):
@@ -87,6 +97,8 @@ def report(session, step_index, scenario):
     print("--- request log:")
     for r in session.requests():
         print("  ", r, "" if r.kind == "udp" else f"password={r.password()!r}")
+    if session.monitor() is not None:
+        print(f"--- freeze monitor: {session.monitor()}")
     code = session.wizard.poll() if session.wizard else None
     if code is not None:
         how = f"signal {-code}" if code < 0 else f"exit code {code}"
@@ -106,10 +118,14 @@ def inner(args, scenario):
     step_index = -1
     try:
         session.start()
+        if scenario.freeze_limit:
+            session.start_monitor()
         for step_index, step in enumerate(scenario.steps):
             step(session)
         step_index = len(scenario.steps)
         check_requests(scenario, session.requests())
+        if scenario.freeze_limit:
+            check_answering(session, scenario.freeze_limit)
         print(f"scenario {scenario.id} passed: {scenario.what}")
         return 0
     except Exception as e:

@@ -12,7 +12,8 @@ from actions import (TO_DETECTION, button, buttons, checked, click, click_text, 
 
 class Scenario:
     def __init__(self, id, what, steps, pc="fixed", lab_args=(), sim=(), lang="",
-                 requests=None, passwords=None, more_requests=False, env=None):
+                 requests=None, passwords=None, more_requests=False, env=None,
+                 freeze_limit=None, timeout=240):
         self.id, self.what, self.steps = id, what, steps
         self.env = dict(env or {})  # more environment for the wizard (a proxy setting ...)
         self.pc, self.lab_args, self.sim, self.lang = pc, list(lab_args), list(sim), lang
@@ -21,6 +22,10 @@ class Scenario:
         # True when the run ends on a page that goes on asking the router: then `requests`
         # (and `passwords`) are only the first ones.
         self.more_requests = more_requests
+        # Seconds the window may go without answering a window manager's ping (None: not
+        # watched); checked at the end of the run.
+        self.freeze_limit = freeze_limit
+        self.timeout = timeout  # seconds CTest gives the whole run, lab included
 
 
 QD = "QD"
@@ -132,6 +137,12 @@ import qr_scenarios  # noqa: E402
 
 SCENARIOS += qr_scenarios.scenarios(Scenario)
 
+# Routers that misbehave at every request of a run.
+import hostile_scenarios  # noqa: E402
+
+SCENARIOS += hostile_scenarios.scenarios(Scenario)
+
+
 def by_id(id):
     for s in SCENARIOS:
         if s.id == id:
@@ -140,4 +151,8 @@ def by_id(id):
 
 
 if __name__ == "__main__":
-    print(";".join(s.id for s in SCENARIOS))
+    import sys
+    if sys.argv[1:] == ["--timeouts"]:
+        print(";".join(str(s.timeout) for s in SCENARIOS))
+    else:
+        print(";".join(s.id for s in SCENARIOS))

@@ -126,6 +126,7 @@ class Session:
         self._started = []  # (name, Popen), stopped in reverse order
         self._app = None
         self._a11y_up = False  # the accessibility library aborts the process without it
+        self._monitor_status = None  # the freeze monitor's status file, once it runs
 
     # --- start and stop -------------------------------------------------------------
 
@@ -166,6 +167,27 @@ class Session:
         self.wizard = self._spawn("wizard", args, stdout=self._log, stderr=subprocess.STDOUT)
         wait_until("the wizard's window is heard", lambda: self.find(self.texts["IDP1MSG"]),
                    20)
+
+    def start_monitor(self, title="Parvex Installation CD"):
+        """Starts the freeze monitor (freeze_monitor.py) on the wizard's window."""
+        self._monitor_status = os.path.join(self.workdir, "monitor.json")
+        here = os.path.dirname(os.path.abspath(__file__))
+        with open(os.path.join(self.workdir, "monitor.log"), "wb") as log:
+            self._spawn("freeze monitor", ["/usr/bin/python3", os.path.join(
+                here, "freeze_monitor.py"), self.env["DISPLAY"], title, self._monitor_status],
+                stdout=log, stderr=log)
+        wait_until("the window answers the freeze monitor",
+                   lambda: (self.monitor() or {}).get("answers", 0) > 0, 10, 0.05)
+
+    def monitor(self):
+        """The freeze monitor's latest status (dict), or None when it does not run."""
+        if not self._monitor_status:
+            return None
+        try:
+            with open(self._monitor_status) as f:
+                return json.load(f)
+        except (FileNotFoundError, ValueError):
+            return None
 
     def lab_info(self, key):
         """One fact of the lab ("quvo-lab info"), e.g. its public test address."""

@@ -1,0 +1,195 @@
+"""Routers that misbehave, met by the real program at every request of a whole run. Their ids
+begin with "h".
+
+A row walks one run and meets one kind of fault at each request in turn: the fault is put on
+for the request ahead, the run reaches it, the dialog the failure gives is heard, the fault
+goes off and the dialog's OK (or Back and Next) lets the user go on, up to the closing view
+and Finish. The window is watched all the while (freeze_monitor.py): it must never go longer
+than FREEZE_LIMIT seconds without answering, and the program must end with 0."""
+
+import base64
+import http.client
+import os
+import signal
+import subprocess
+import time
+
+from actions import TO_DETECTION, Step, dialog, no_dialog, shows, wait
+from internet_scenarios import (PRIM_DYNAMIC, REBOOT, SYSINFO, WLAP_OPEN, back, checked,
+                                next_, next_enabled, step_done)
+from status_scenarios import STATUS_LOGIN, closing_view, finish_exits, status_reads
+from wizard_run import Failure, wait_until
+
+PROBE = "GET / HTTP/1.0"
+LOGIN = "GET /quvo.htm?rc=&rf=0004 HTTP/1.0"
+# Longest time the window may go without answering: the program waits with its event loop
+# running, so even the fixed waits of its requests must not show.
+FREEZE_LIMIT = 1.0
+# Beyond the 8760 bytes the HTTP client can hold.
+TOO_LONG = "long=20000"
+BASE = ["--detect", "dynamic"]
+
+
+# --- steps ----------------------------------------------------------------------------------
+
+def faults(*specs):
+    """Gives the router exactly these faults (none: it behaves) from now on. The simulator
+    is started again with them, so its request log starts empty."""
+    def run(s):
+        args = [a for spec in specs for a in ("--fault", spec)]
+        s.lab_tool("sim", s.lab, "start", "--", *BASE, *args)
+    return Step(f"router faults: {', '.join(specs) or 'none'}", run)
+
+
+def ok():
+    """Clicks the dialog's OK and waits until the dialog has gone."""
+    def run(s):
+        s.click("OK", "push button")
+        wait_until("the dialog has closed", lambda: s.find("OK", "push button") is None, 5)
+    return Step("OK", run)
+
+
+def request(line, count=1, timeout=60):
+    """Waits until the router has received `count` requests with this exact line (since its
+    last start)."""
+    def run(s):
+        wait_until(f"{count} x {line!r}",
+                   lambda: [r.line() for r in s.requests()].count(line) >= count, timeout, 0.05)
+    return Step(f"{count} x request {line!r}", run)
+
+
+def router_back():
+    """The router answers its web pages again (after a restart it was asked for)."""
+    def answers():
+        c = http.client.HTTPConnection("192.168.0.1", 80, timeout=1)
+        try:
+            auth = base64.b64encode(b"admin:").decode()
+            c.request("GET", "/", headers={"Authorization": "Basic " + auth})
+            return c.getresponse().status == 200
+        except OSError:
+            return False
+        finally:
+            c.close()
+    return Step("the router answers again",
+                lambda s: wait_until("the router answers", answers, 30, 0.5))
+
+
+def answering(limit=FREEZE_LIMIT):
+    """So far the window has never gone longer than `limit` seconds without answering."""
+    def run(s):
+        status = s.monitor()
+        if status is None or status["longest"] > limit:
+            raise Failure(f"the window did not answer in time: {status}")
+    return Step(f"the window has answered within {limit} s", run)
+
+
+def frozen_for(seconds):
+    """Stops the program (SIGSTOP) for a while and lets it go on: the monitor must see it."""
+    def run(s):
+        os.kill(s.wizard.pid, signal.SIGSTOP)
+        try:
+            time.sleep(seconds)
+        finally:
+            os.kill(s.wizard.pid, signal.SIGCONT)
+        time.sleep(0.5)
+    return Step(f"the program stopped for {seconds} s", run)
+
+
+def monitor_saw(at_least, at_most):
+    """The monitor's longest gap lies within these bounds: it saw the stop, and the window
+    answers again."""
+    def run(s):
+        wait_until("the window answers again", lambda: s.monitor()["since"] < 0.5, 5, 0.1)
+        longest = s.monitor()["longest"]
+        if not at_least <= longest <= at_most:
+            raise Failure(f"the monitor's longest gap was {longest} s, "
+                          f"not within {at_least} to {at_most} s")
+    return Step(f"the monitor saw a gap of {at_least} to {at_most} s", run)
+
+
+# --- a whole run with one kind of fault at each request -------------------------------------
+
+def install(at):
+    """Detection: the password probe, then the login check, each meets the fault; OK takes
+    the user on. `at(page)` is the fault for that page."""
+    return [
+        faults(at("root")), *TO_DETECTION, dialog("ERRIDPWD"),   # 10030: the password dialog
+        faults(at("login")), ok(), dialog("ERRIDLAN"),          # 10090: OK detected again
+        faults(), ok(), shows("ISSTEP1MSG"), checked("Dynamic IP"), next_enabled(),
+    ]
+
+
+def channels(at):
+    """The channel page fails: no dialog, Next stays off; Back and Next turn it on."""
+    return [
+        faults(at("sysinfo")), next_(), shows("ISSTEP3MSG"), step_done(), no_dialog(),
+        next_enabled(False), request(SYSINFO),
+        faults(), back(), shows("ISSTEP1MSG"), next_(), shows("ISSTEP3MSG"), next_enabled(),
+    ]
+
+
+def sending(at):
+    """Each command fails in turn (11010; OK only closes, Back and Next send again); then the
+    status login and the status page fail (12000, then 12030 after 15 reads)."""
+    steps = [next_(), shows("ISP4MSG1"), faults(at("prim"))]
+    for page, line in (("prim", PRIM_DYNAMIC), ("wlap", WLAP_OPEN), ("rebo", REBOOT)):
+        if page != "prim":
+            steps += [faults(at(page)), back(), shows("ISP4MSG1")]
+        steps += [next_(), shows("ISP4MSG2"), dialog("ERRIDLAN", timeout=60), request(line),
+                  ok(), shows("ISP4MSG2"), next_enabled(False)]
+    return steps + [
+        router_back(), faults(at("login")), back(), shows("ISP4MSG1"), next_(),
+        dialog("ERRIDLAN", timeout=60), request(STATUS_LOGIN), status_reads(0),
+        faults(at("status")), ok(), dialog("ERRNSSETTING", timeout=60), status_reads(15),
+        faults(), ok(), shows("ISSTEP1MSG"),                     # 12030: the WAN choice
+        next_(), shows("ISSTEP3MSG"), next_(), shows("ISP4MSG1"), next_(),
+        closing_view(), no_dialog(), answering(), finish_exits(),
+    ]
+
+
+def whole_run(kind):
+    def at(page):
+        return f"{kind}@{page}"
+    return [*install(at), *channels(at), *sending(at)]
+
+
+def no_answer():
+    """The web server answers no connection: switched on for one request after another.
+    Where a request follows another at once, the switch waits for the one before."""
+    on, off = faults("no-answer"), faults()
+    return [
+        faults("no-discovery"), *TO_DETECTION, dialog("ERRIDLAN"),  # 10000: nothing answered
+        on, ok(), dialog("ERRIDPWD"),                               # 10030
+        off, ok(), shows("ISSTEP1MSG"), checked("Dynamic IP"), next_enabled(),
+        on, next_(), shows("ISSTEP3MSG"), step_done(), no_dialog(), next_enabled(False),
+        off, back(), shows("ISSTEP1MSG"), next_(), shows("ISSTEP3MSG"), next_enabled(),
+        next_(), shows("ISP4MSG1"),
+        on, next_(), dialog("ERRIDLAN", timeout=60), ok(),           # 11010: the WAN command
+        # The wireless command follows the WAN command's reply by 3.6 s.
+        off, back(), shows("ISP4MSG1"), next_(), request(PRIM_DYNAMIC), wait(0.3),
+        on, dialog("ERRIDLAN", timeout=60), ok(), shows("ISP4MSG2"), next_enabled(False),
+        # The status login follows the restart command by more than 7 s.
+        off, back(), shows("ISP4MSG1"), next_(), request(REBOOT), wait(0.3),
+        on, dialog("ERRIDLAN", timeout=60), shows("NSSTEP1MSG"),     # 12000
+        off, ok(), closing_view(), no_dialog(), answering(), finish_exits(),
+    ]
+
+
+def scenarios(Scenario):
+    S = Scenario
+    rows = [
+        # The monitor itself: a stopped program is seen, and one that runs again is not.
+        S("h_monitor", "the freeze monitor sees a program stopped for 2 s", [
+            frozen_for(2), monitor_saw(1.8, 3.5),
+        ], freeze_limit=3.5),
+    ]
+    for kind, what in (("close", "closes without a reply"),
+                       ("garbage", "answers with bytes that are not HTTP"),
+                       ("hold", "holds the connection without a reply"),
+                       (TOO_LONG, "answers with more than the client holds"),
+                       ("refuse", "refuses the password")):
+        rows.append(S("h_" + kind.split("=")[0], f"every request {what}, in turn; OK goes on",
+                      whole_run(kind), sim=BASE, freeze_limit=FREEZE_LIMIT))
+    rows.append(S("h_noanswer", "discovery and web server silent, request by request",
+                  no_answer(), sim=BASE, freeze_limit=FREEZE_LIMIT))
+    return rows
