@@ -63,7 +63,9 @@ run_tests() {
   local status=0
   echo "== Build and test: normal build =="
   build build -DQUVO_WERROR=ON
-  (cd build && ctest --output-on-failure -j2 --timeout 900) || status=1
+  (cd build && ctest --output-on-failure -j2 --timeout 900 -LE '^program$') || status=1
+  echo "== The real program in labs, six at a time (they mostly wait on the router) =="
+  (cd build && ctest --output-on-failure -j6 --timeout 900 -L '^program$') || status=1
   echo "== Build and test: ThreadSanitizer, the threaded HTTP client =="
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUVO_TSAN=ON \
     -DQUVO_WERROR=ON -DQUVO_BUILD_BENCH=OFF >/dev/null
