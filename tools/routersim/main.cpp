@@ -33,10 +33,12 @@ int main(int argc, char** argv) {
     }
 
     // SIGTERM and SIGINT stay blocked except while the loop waits, so they end it cleanly.
+    // SIGHUP stays blocked for good: the loop reads it from a signalfd.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;

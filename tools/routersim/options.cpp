@@ -20,22 +20,33 @@ constexpr DetectEntry kDetects[] = {
     {"none", Detect::None},
 };
 
+// Where a fault kind can act: on the web pages, on the discovery datagrams, or both.
+enum class FaultScope { Web, Discovery, Both, WebServer };
+
 struct FaultEntry {
     std::string_view name;
     FaultKind kind;
-    bool perPage; // may be limited to one page with "@PAGE"
-    bool hasSize; // takes "=N"
+    FaultScope scope; // WebServer: the whole web server, never one page
+    bool hasSize;     // takes "=N"
 };
 constexpr FaultEntry kFaults[] = {
-    {"no-answer", FaultKind::NoAnswer, false, false},
-    {"no-discovery", FaultKind::NoDiscovery, false, false},
-    {"cut", FaultKind::Cut, true, true},
-    {"long", FaultKind::Long, true, true},
-    {"hold", FaultKind::Hold, true, false},
-    {"garbage", FaultKind::Garbage, true, false},
-    {"refuse", FaultKind::Refuse, true, false},
-    {"close", FaultKind::Close, true, false},
+    {"no-answer", FaultKind::NoAnswer, FaultScope::WebServer, false},
+    {"no-discovery", FaultKind::NoDiscovery, FaultScope::Discovery, false},
+    {"cut", FaultKind::Cut, FaultScope::Web, true},
+    {"long", FaultKind::Long, FaultScope::Both, true},
+    {"hold", FaultKind::Hold, FaultScope::Web, false},
+    {"garbage", FaultKind::Garbage, FaultScope::Both, false},
+    {"refuse", FaultKind::Refuse, FaultScope::Web, false},
+    {"close", FaultKind::Close, FaultScope::Web, false},
+    {"linger", FaultKind::Linger, FaultScope::Web, false},
+    {"endless", FaultKind::Endless, FaultScope::Web, false},
+    {"reset", FaultKind::Reset, FaultScope::Web, false},
+    {"flood", FaultKind::Flood, FaultScope::Discovery, true},
 };
+
+// The largest payload of one IPv4 UDP datagram.
+constexpr long long kMaxDatagram = 65507;
+constexpr long long kMaxFlood = 100000;
 
 bool ParseNumber(std::string_view text, long long min, long long max, long long& out) {
     if (text.empty()) {
@@ -48,45 +59,6 @@ bool ParseNumber(std::string_view text, long long min, long long max, long long&
     }
     out = value;
     return true;
-}
-
-std::string ParseFault(std::string_view text, Fault& fault) {
-    std::string_view page;
-    const std::size_t at = text.find('@');
-    if (at != std::string_view::npos) {
-        page = text.substr(at + 1);
-        text = text.substr(0, at);
-    }
-    std::string_view size;
-    const std::size_t eq = text.find('=');
-    if (eq != std::string_view::npos) {
-        size = text.substr(eq + 1);
-        text = text.substr(0, eq);
-    }
-    for (const FaultEntry& entry : kFaults) {
-        if (entry.name != text) {
-            continue;
-        }
-        fault.kind = entry.kind;
-        if (eq != std::string_view::npos) {
-            long long value = 0;
-            if (!entry.hasSize || !ParseNumber(size, 1, 1 << 24, value)) {
-                return "bad size in --fault " + std::string(text);
-            }
-            fault.size = static_cast<std::size_t>(value);
-        }
-        if (at != std::string_view::npos) {
-            if (!entry.perPage) {
-                return "--fault " + std::string(text) + " cannot be limited to a page";
-            }
-            if (!IsPageName(page)) {
-                return "unknown page '" + std::string(page) + "' in --fault";
-            }
-            fault.page = std::string(page);
-        }
-        return {};
-    }
-    return "unknown fault kind '" + std::string(text) + "'";
 }
 
 std::string ParseWorkingTypes(std::string_view text, std::vector<std::string>& out) {
@@ -136,6 +108,134 @@ std::string_view FaultName(FaultKind kind) {
     return "?";
 }
 
+std::string ParseFault(std::string_view text, Fault& fault) {
+    const std::string whole(text);
+    fault = Fault{};
+    std::string_view page;
+    std::string_view nth;
+    const std::size_t at = text.find('@');
+    if (at != std::string_view::npos) {
+        page = text.substr(at + 1);
+        text = text.substr(0, at);
+        const std::size_t hash = page.find('#');
+        if (hash != std::string_view::npos) {
+            nth = page.substr(hash + 1);
+            page = page.substr(0, hash);
+            long long value = 0;
+            if (!ParseNumber(nth, 1, std::numeric_limits<unsigned>::max(), value)) {
+                return "bad request number in --fault " + whole + " (#K counts from 1)";
+            }
+            fault.nth = static_cast<unsigned>(value);
+        }
+    }
+    std::string_view size;
+    const std::size_t eq = text.find('=');
+    if (eq != std::string_view::npos) {
+        size = text.substr(eq + 1);
+        text = text.substr(0, eq);
+    }
+    const FaultEntry* entry = nullptr;
+    for (const FaultEntry& candidate : kFaults) {
+        if (candidate.name == text) {
+            entry = &candidate;
+        }
+    }
+    if (entry == nullptr) {
+        return "unknown fault kind '" + std::string(text) + "' in --fault " + whole;
+    }
+    fault.kind = entry->kind;
+    const bool discovery = page == kDiscoveryPage || entry->scope == FaultScope::Discovery;
+    if (at != std::string_view::npos) {
+        if (page == kDiscoveryPage) {
+            if (entry->kind == FaultKind::NoAnswer) {
+                fault.kind = FaultKind::NoDiscovery; // the same: no answer to discovery
+            } else if (entry->scope != FaultScope::Discovery && entry->scope != FaultScope::Both) {
+                return "--fault " + whole + ": " + std::string(text) + " cannot act on discovery";
+            }
+        } else if (entry->scope == FaultScope::WebServer) {
+            return "--fault " + whole +
+                   ": no-answer acts before a request is read, so it cannot be limited to a "
+                   "page";
+        } else if (entry->scope == FaultScope::Discovery) {
+            return "--fault " + whole + ": " + std::string(text) + " acts on discovery only";
+        } else if (!IsPageName(page)) {
+            return "unknown page '" + std::string(page) + "' in --fault " + whole;
+        }
+        fault.page = std::string(page);
+    } else if (discovery) {
+        fault.page = std::string(kDiscoveryPage);
+    }
+    if (eq != std::string_view::npos) {
+        long long min = 1;
+        long long max = 1 << 24;
+        if (fault.kind == FaultKind::Flood) {
+            max = kMaxFlood;
+        } else if (discovery && fault.kind == FaultKind::Long) {
+            min = 2; // it begins with the two bytes of the answer
+            max = kMaxDatagram;
+        }
+        long long value = 0;
+        if (!entry->hasSize || !ParseNumber(size, min, max, value)) {
+            return "bad size in --fault " + whole;
+        }
+        fault.size = static_cast<std::size_t>(value);
+    }
+    return {};
+}
+
+std::string ParseFaultList(std::string_view text, std::vector<Fault>& faults) {
+    std::vector<Fault> read;
+    unsigned number = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        const std::size_t comment = line.find('#');
+        // A "#" right after a page name counts requests; one at the start or after a blank
+        // begins a comment.
+        std::size_t cut = std::string_view::npos;
+        for (std::size_t i = comment; i != std::string_view::npos; i = line.find('#', i + 1)) {
+            if (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t') {
+                cut = i;
+                break;
+            }
+        }
+        line = line.substr(0, cut);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos) {
+            continue;
+        }
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        Fault fault;
+        const std::string error = ParseFault(line, fault);
+        if (!error.empty()) {
+            return "line " + std::to_string(number) + ": " + error;
+        }
+        read.push_back(fault);
+    }
+    faults = std::move(read);
+    return {};
+}
+
+std::string FaultText(const Fault& fault) {
+    std::string text(FaultName(fault.kind));
+    if (fault.size != 0) {
+        text += "=" + std::to_string(fault.size);
+    }
+    if (!fault.page.empty()) {
+        text += "@" + fault.page;
+        if (fault.nth != 0) {
+            text += "#" + std::to_string(fault.nth);
+        }
+    }
+    return text;
+}
+
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;
@@ -149,6 +249,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
         if (arg == "--silence-pings") {
             o.silencePings = true;
+            continue;
+        }
+        if (arg == "--restart-drops-link") {
+            o.restartDropsLink = true;
             continue;
         }
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
@@ -230,6 +334,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return result;
             }
             o.faults.push_back(fault);
+        } else if (name == "--fault-file") {
+            if (value.empty()) {
+                result.error = "--fault-file needs a file name";
+                return result;
+            }
+            o.faultFile = value;
+        } else if (name == "--dhcp-pid-file") {
+            o.dhcpPidFile = value;
         } else if (name == "--working-types") {
             result.error = ParseWorkingTypes(value, o.workingTypes);
             if (!result.error.empty()) {
@@ -271,7 +383,8 @@ std::string HelpText() {
            "A simulated Quvo broadband router for trying and testing the setup wizard. It\n"
            "answers the discovery datagram on UDP, serves the router's pages over HTTP/1.0\n"
            "with Basic authentication as \"admin\", stores the WAN and wireless commands and\n"
-           "restarts on the restart command. It runs until SIGTERM or SIGINT and exits 0.\n"
+           "restarts on the restart command. It runs until SIGTERM or SIGINT and exits 0;\n"
+           "SIGHUP reads the fault file again.\n"
            "\n"
            "Options:\n"
            "  --interface IF          LAN interface to serve on (required); discovery answers\n"
@@ -289,19 +402,46 @@ std::string HelpText() {
            "  --restart-seconds N     how long a restart keeps the router silent (default: 5)\n"
            "  --delay PAGE=MS         wait MS milliseconds before replying to PAGE; \"*\" is\n"
            "                          every page; may be repeated\n"
-           "  --fault KIND[@PAGE]     misbehave on purpose, on every page or on PAGE only; may\n"
-           "                          be repeated. KIND is one of:\n"
+           "  --fault KIND[=N][@PAGE[#K]]\n"
+           "                          misbehave on purpose: on every web page, on PAGE only,\n"
+           "                          or on the K-th request of PAGE only (counted from 1\n"
+           "                          since the start, every request of PAGE counted);\n"
+           "                          \"discovery\" is the page of the discovery datagrams.\n"
+           "                          May be repeated; PAGE#K wins over PAGE, which wins\n"
+           "                          over every page. KIND is one of:\n"
            "                            no-answer     the web server answers no connection\n"
+           "                                          attempt; it acts before a request is\n"
+           "                                          read, so it is never limited to a page\n"
+           "                                          (no-answer@discovery: no-discovery)\n"
            "                            no-discovery  discovery datagrams get no answer\n"
            "                            cut[=N]       only the first N bytes of the reply\n"
            "                                          (default: half of it)\n"
            "                            long[=N]      the reply padded to at least N bytes\n"
-           "                                          (default: 16384)\n"
+           "                                          (default: 16384); @discovery: one\n"
+           "                                          answer of N bytes (default: 4096)\n"
+           "                                          that begins with the answer\n"
            "                            hold          read the request, then hold the\n"
            "                                          connection open without a reply\n"
-           "                            garbage       bytes that are not HTTP as the reply\n"
+           "                            garbage       bytes that are not HTTP as the reply;\n"
+           "                                          @discovery: bytes that are not the\n"
+           "                                          answer\n"
            "                            refuse        refuse every password (401)\n"
            "                            close         close the connection without a reply\n"
+           "                            linger        the whole reply, then keep the\n"
+           "                                          connection open until the client\n"
+           "                                          closes it (at most 120 s)\n"
+           "                            endless       a reply without Content-Length whose\n"
+           "                                          body never ends\n"
+           "                            reset         read the request, then reset the\n"
+           "                                          connection (RST)\n"
+           "                            flood[=N]     answer each discovery datagram N times\n"
+           "                                          (default: 1000), the answer among junk\n"
+           "  --fault-file FILE       faults that can change while it runs: FILE holds one\n"
+           "                          --fault value a line (\"#\" starts a comment); read at\n"
+           "                          start and on SIGHUP, its faults replace those read\n"
+           "                          from it before (a missing file: none). A file with a\n"
+           "                          bad line changes nothing. Each reading is reported on\n"
+           "                          standard error as \"faults: ...\"\n"
            "  --working-types LIST    WAN types that bring the WAN up after a restart: a\n"
            "                          comma list of " +
            types +
@@ -312,6 +452,11 @@ std::string HelpText() {
            "  --silence-pings         during a restart also make the kernel ignore pings\n"
            "                          (net.ipv4.icmp_echo_ignore_all of this network\n"
            "                          namespace); meant for a lab namespace\n"
+           "  --restart-drops-link    a restart sets the LAN interface down (the PC's end loses\n"
+           "                          its carrier) and up again when it ends\n"
+           "  --dhcp-pid-file FILE    with --restart-drops-link, the LAN's DHCP server (its pid\n"
+           "                          in FILE) is stopped (SIGSTOP) for the restart and\n"
+           "                          continued (SIGCONT) after it\n"
            "  --http-port N           web server port (default: 80)\n"
            "  --discovery-port N      discovery port (default: 9)\n"
            "  --help                  show this text\n"

@@ -74,7 +74,7 @@ Reply Router::HandleRequest(std::string_view head) {
     if (page != nullptr) {
         reply.page = std::string(page->name);
     }
-    const Fault* fault = FaultFor(reply.page);
+    const Fault* fault = FaultFor(reply.page, reply.page.empty() ? 0 : CountRequest(reply.page));
     reply.delayMs = DelayFor(reply.page);
 
     if (!request) {
@@ -162,20 +162,49 @@ std::string Router::RenderBody(const Page& page) const {
     return RenderTemplate(page.body, values);
 }
 
-const Fault* Router::FaultFor(std::string_view page) const {
-    const Fault* any = nullptr;
-    for (const Fault& fault : options_.faults) {
-        if (fault.kind == FaultKind::NoAnswer || fault.kind == FaultKind::NoDiscovery) {
-            continue; // handled by the sockets
+unsigned Router::CountRequest(std::string_view page) {
+    auto it = requestCounts_.find(page);
+    if (it == requestCounts_.end()) {
+        it = requestCounts_.emplace(std::string(page), 0).first;
+    }
+    return ++it->second;
+}
+
+const Fault* Router::FaultFor(std::string_view page, unsigned nth) const {
+    // 3: this request of this page; 2: this page; 1: every web page.
+    const auto rank = [&](const Fault& fault) {
+        if (fault.kind == FaultKind::NoAnswer) {
+            return 0;
         }
-        if (!fault.page.empty() && fault.page == page) {
-            return &fault;
+        if (fault.page.empty()) {
+            return page != kDiscoveryPage ? 1 : 0;
         }
-        if (fault.page.empty() && any == nullptr) {
-            any = &fault;
+        if (fault.page != page) {
+            return 0;
+        }
+        if (fault.nth == 0) {
+            return 2;
+        }
+        return fault.nth == nth ? 3 : 0;
+    };
+    const Fault* best = nullptr;
+    int bestRank = 0;
+    for (const std::vector<Fault>* set : {&fileFaults_, &options_.faults}) {
+        for (const Fault& fault : *set) {
+            const int r = rank(fault);
+            if (r > bestRank) {
+                best = &fault;
+                bestRank = r;
+            }
         }
     }
-    return any;
+    return best;
+}
+
+bool Router::HasFault(FaultKind kind) const {
+    const auto is = [kind](const Fault& fault) { return fault.kind == kind; };
+    return std::any_of(options_.faults.begin(), options_.faults.end(), is) ||
+           std::any_of(fileFaults_.begin(), fileFaults_.end(), is);
 }
 
 int Router::DelayFor(std::string_view page) const {
@@ -224,10 +253,27 @@ Reply Router::Compose(Reply reply, int status, std::string body, const Fault* fa
     case FaultKind::Close:
         reply.bytes.clear();
         break;
+    case FaultKind::Reset:
+        reply.bytes.clear();
+        reply.reset = true;
+        break;
+    case FaultKind::Linger:
+        reply.linger = true;
+        break;
+    case FaultKind::Endless: {
+        // No Content-Length: the body ends only when the connection does, which is never.
+        const std::size_t length = reply.bytes.find("Content-Length: ");
+        if (length != std::string::npos) {
+            reply.bytes.erase(length, reply.bytes.find("\r\n", length) + 2 - length);
+        }
+        reply.endless = true;
+        break;
+    }
     case FaultKind::Long:
     case FaultKind::Refuse:
     case FaultKind::NoAnswer:
     case FaultKind::NoDiscovery:
+    case FaultKind::Flood:
         break;
     }
     return reply;

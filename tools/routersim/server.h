@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <list>
 #include <netinet/in.h>
 #include <string>
+#include <string_view>
 
 namespace routersim {
 
@@ -20,7 +22,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Opens and binds the sockets; on failure error says why.
+    // Opens and binds the sockets and reads the fault file; on failure error says why. Blocks
+    // SIGHUP, which from then on reads the fault file again (in the poll loop).
     bool Start(std::string& error);
     // Serves until stop becomes non-zero (set by a signal handler).
     void Run(const volatile std::sig_atomic_t& stop);
@@ -28,7 +31,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    enum class Phase { Reading, Waiting, Writing, Holding };
+    enum class Phase { Reading, Waiting, Writing, Holding, Lingering };
 
     struct Connection {
         int fd = -1;
@@ -44,8 +47,22 @@ private:
         bool done = false;
     };
 
+    // Answers of a flooded discovery datagram still to be sent.
+    struct Flood {
+        sockaddr_in to{};
+        std::size_t next = 1; // number of the next datagram, from 1
+        std::size_t total = 0;
+    };
+
     void HandleDiscovery();
-    void SendDiscoveryAnswer(const sockaddr_in& to);
+    void AnswerDiscovery(const sockaddr_in& to, unsigned nth);
+    // Sends one datagram from the LAN address out of the LAN interface; false on EAGAIN.
+    bool SendDiscoveryDatagram(const sockaddr_in& to, std::string_view payload);
+    void PumpFloods();
+    void HandleSignal();
+    // Reads the fault file; a file with a bad line changes nothing. Reports on stderr.
+    void LoadFaultFile();
+    void ApplyWebServerDeafness();
     void AcceptConnections();
     void ReadRequest(Connection& c);
     void TakeRequest(Connection& c);
@@ -58,6 +75,10 @@ private:
     void BeginRestart(const Connection* replying);
     void EndRestart();
     void SetPingSilence(bool silent);
+    // The LAN interface down (the PC's end loses carrier) and the DHCP server stopped, or both
+    // back, with the interface's address if the link down took it.
+    void DropLink();
+    void RestoreLink();
     int PollTimeoutMs(Clock::time_point now) const;
 
     Router& router_;
@@ -70,6 +91,15 @@ private:
     Clock::time_point restartEnd_;
     std::string savedPingSetting_;
     bool pingSilenced_ = false;
+    int signals_ = -1; // signalfd for SIGHUP
+    std::deque<Flood> floods_;
+    bool linkDropPending_ = false; // set once the restart reply's connection is finished
+    bool linkDropped_ = false;
+    sockaddr_in lanAddress_{};
+    sockaddr_in lanNetmask_{};
+    sockaddr_in lanBroadcast_{};
+    bool lanAddressKnown_ = false;
+    pid_t stoppedDhcp_ = 0;
 };
 
 } // namespace routersim
