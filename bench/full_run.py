@@ -18,34 +18,17 @@ back 4 s after its restart command, within the wizard's 5 s wait after it. Needs
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(HERE)
-PROGRAM_TESTS = os.path.join(SOURCE, "tests", "program")
-LAB = os.path.join(SOURCE, "lab", "quvo-lab")
+from lab_program import (QUICK_ROUTER, SOURCE, cpu_seconds, in_pc, lab_down, lab_up, peak_kib,
+                         sim_start)
+
 LAB_NAME = "bfull"
 PATHS = {"Disable": (0, 22.2), "WPA-PSK": (2, 45.2)}
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def peak_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-
 def one_run(program, security, poll):
-    sys.path.insert(0, PROGRAM_TESTS)
     import pyatspi
     from wizard_run import Session, wait_until
 
@@ -143,13 +126,11 @@ def inner(args):
     return 0
 
 
-def measure(args, env, name, poll):
-    subprocess.run([LAB, "sim", LAB_NAME, "start", "--", "--detect", "dynamic",
-                    "--restart-seconds", "4"], check=True, stdout=subprocess.DEVNULL)
-    out = subprocess.run([LAB, "exec", LAB_NAME, "pc", sys.executable, os.path.abspath(__file__),
-                          "--inside", "--one", name, "--poll", str(poll),
-                          "--program", args.program, "--routersim", args.routersim],
-                         env=env, capture_output=True, text=True)
+def measure(args, name, poll):
+    sim_start(LAB_NAME, QUICK_ROUTER)
+    out = in_pc(LAB_NAME, __file__, ["--inside", "--one", name, "--poll", str(poll),
+                                     "--program", args.program, "--routersim", args.routersim],
+                capture_output=True, text=True)
     line = next((ln for ln in out.stdout.splitlines() if ln.startswith("result ")), None)
     if line is None:
         print(out.stdout[-3000:], out.stderr[-3000:])
@@ -160,10 +141,7 @@ def measure(args, env, name, poll):
 def outer(args):
     # Each run is a process of its own (the accessibility library binds to the first bus it
     # sees), in one lab whose simulator starts afresh for every run.
-    env = dict(os.environ, QUVO_PROGRAM_OUTER_MNT=os.readlink("/proc/self/ns/mnt"))
-    subprocess.run([LAB, "down", LAB_NAME], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run([LAB, "up", LAB_NAME, "--pc", "dhcp", "--routersim", args.routersim],
-                   check=True, stdout=subprocess.DEVNULL)
+    lab_up(LAB_NAME, args.routersim)
     results, quiet = {}, {}
     try:
         for name in PATHS:
@@ -172,10 +150,10 @@ def outer(args):
             # so its CPU share is taken from a quiet run: the sending, restart and network
             # check (the long wait) watched through the router's request log alone.
             for _ in range(args.rounds):
-                results.setdefault(name, []).append(measure(args, env, name, 0.005))
-            quiet[name] = measure(args, env, name, 0.5)
+                results.setdefault(name, []).append(measure(args, name, 0.005))
+            quiet[name] = measure(args, name, 0.5)
     finally:
-        subprocess.run([LAB, "down", LAB_NAME], stdout=subprocess.DEVNULL)
+        lab_down(LAB_NAME)
     print(f"{'path':9} {'waits s':>8} {'program s':>10} {'ratio':>7} {'worst':>7} "
           f"{'CPU/wall':>9} {'peak MiB':>9}")
     for name, (_, waits) in PATHS.items():
