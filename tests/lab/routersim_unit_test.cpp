@@ -8,6 +8,7 @@
 #include "router.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -227,6 +228,7 @@ TEST(Options, RejectsWhatItCannotUse) {
         {"--interface", "lan0", "--fault", "hold@nopage"},
         {"--interface", "lan0", "--working-types", "dynamic,cable"},
         {"--interface", "lan0", "--http-port", "65536"},
+        {"--interface", "lan0", "--fault-file", ""},
         {"--interface", "lan0", "--verbose", "1"},
         {"--interface", "lan0", "stray"},
     };
@@ -237,6 +239,147 @@ TEST(Options, RejectsWhatItCannotUse) {
         }
         EXPECT_NE(ParseOptions(args).error, "") << joined;
     }
+}
+
+TEST(Options, FaultSyntaxTargetsAPageARequestOrDiscovery) {
+    struct Case {
+        const char* text;
+        Fault fault; // kind, page, nth, size
+    };
+    const Case cases[] = {
+        {"cut", {FaultKind::Cut, "", 0, 0}},
+        {"cut=20@login#2", {FaultKind::Cut, "login", 2, 20}},
+        {"linger@root#1", {FaultKind::Linger, "root", 1, 0}},
+        {"endless@sysinfo", {FaultKind::Endless, "sysinfo", 0, 0}},
+        {"reset", {FaultKind::Reset, "", 0, 0}},
+        {"flood", {FaultKind::Flood, "discovery", 0, 0}},
+        {"flood=5@discovery#3", {FaultKind::Flood, "discovery", 3, 5}},
+        {"no-discovery", {FaultKind::NoDiscovery, "discovery", 0, 0}},
+        {"no-answer@discovery#2", {FaultKind::NoDiscovery, "discovery", 2, 0}},
+        {"no-answer", {FaultKind::NoAnswer, "", 0, 0}},
+        {"garbage@discovery", {FaultKind::Garbage, "discovery", 0, 0}},
+        {"long=65507@discovery", {FaultKind::Long, "discovery", 0, 65507}},
+        {"long=100000@status#4294967295", {FaultKind::Long, "status", 4294967295u, 100000}},
+    };
+    for (const Case& c : cases) {
+        Fault fault;
+        ASSERT_EQ(ParseFault(c.text, fault), "") << c.text;
+        EXPECT_EQ(fault, c.fault) << c.text;
+        // What the simulator reports reads back as the same fault.
+        Fault again;
+        ASSERT_EQ(ParseFault(FaultText(fault), again), "") << FaultText(fault);
+        EXPECT_EQ(again, fault) << FaultText(fault);
+    }
+
+    for (const char* bad : {"cut#2",
+                            "cut@login#0",
+                            "cut@login#",
+                            "cut@login#x",
+                            "cut@login#-1",
+                            "cut@#2",
+                            "cut@login#99999999999",
+                            "no-answer@login",
+                            "no-answer@login#1",
+                            "flood@login",
+                            "no-discovery@root",
+                            "cut@discovery",
+                            "linger@discovery",
+                            "reset=3",
+                            "flood=0",
+                            "flood=100001",
+                            "long=1@discovery",
+                            "long=65508@discovery",
+                            "garbage=2",
+                            "explode@discovery",
+                            "cut@nopage#1"}) {
+        Fault fault;
+        EXPECT_NE(ParseFault(bad, fault), "") << bad;
+    }
+}
+
+TEST(Options, FaultFileHasOneFaultALineAndABadLineChangesNothing) {
+    std::vector<Fault> faults;
+    ASSERT_EQ(ParseFaultList("# run-time faults\n\n  cut=20@login#2   # the second login\r\n"
+                             "\tlinger\n#hold@root\nreset@status#1 #\n",
+                             faults),
+              "");
+    const std::vector<Fault> expected = {{FaultKind::Cut, "login", 2, 20},
+                                         {FaultKind::Linger, "", 0, 0},
+                                         {FaultKind::Reset, "status", 1, 0}};
+    EXPECT_EQ(faults, expected);
+
+    const std::string error = ParseFaultList("hold\n\ncut@nopage\n", faults);
+    EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+    EXPECT_EQ(faults, expected) << "a bad file must leave the faults as they were";
+
+    ASSERT_EQ(ParseFaultList("", faults), "");
+    EXPECT_TRUE(faults.empty());
+}
+
+// The login page's request, with the right (empty) password or a wrong one.
+std::string LoginRequest(bool rightPassword = true) {
+    return std::string("GET /quvo.htm?rc=&rf=0004 HTTP/1.0\r\nAuthorization: Basic ") +
+           (rightPassword ? "YWRtaW46" : "YWRtaW46eA==") + "\r\n\r\n";
+}
+
+TEST(RouterFaults, TheMostSpecificFaultMeetsEachRequest) {
+    Options options;
+    options.interface = "lan0";
+    options.faults = {{FaultKind::Close, "", 0, 0},
+                      {FaultKind::Garbage, "login", 0, 0},
+                      {FaultKind::Cut, "login", 2, 20},
+                      {FaultKind::Long, "discovery", 3, 100}};
+    Router router(options);
+    // Every request of the page counts, a refused one too.
+    const Reply first = router.HandleRequest(LoginRequest(false));
+    EXPECT_EQ(first.bytes, GarbageBytes());
+    EXPECT_EQ(router.HandleRequest(LoginRequest()).bytes.size(), 20u);
+    EXPECT_EQ(router.HandleRequest(LoginRequest()).bytes, GarbageBytes());
+    EXPECT_TRUE(router.HandleRequest("GET / HTTP/1.0\r\n\r\n").bytes.empty()); // close
+
+    // A fault for every page does not reach discovery; its own fault meets its third datagram.
+    for (unsigned nth = 1; nth <= 4; ++nth) {
+        const Fault* fault = router.FaultFor(kDiscoveryPage, router.CountRequest(kDiscoveryPage));
+        EXPECT_EQ(fault != nullptr, nth == 3) << nth;
+    }
+
+    // At the same rank a fault from the file wins; the command-line ones stay.
+    router.SetFileFaults({{FaultKind::Refuse, "login", 0, 0}, {FaultKind::NoAnswer, "", 0, 0}});
+    EXPECT_EQ(router.HandleRequest(LoginRequest()).bytes.rfind("HTTP/1.0 401", 0), 0u);
+    EXPECT_EQ(router.FaultFor("login", 2)->kind, FaultKind::Cut);
+    EXPECT_EQ(router.FaultFor("status", 1)->kind, FaultKind::Close);
+    EXPECT_TRUE(router.HasFault(FaultKind::NoAnswer));
+    router.SetFileFaults({});
+    EXPECT_FALSE(router.HasFault(FaultKind::NoAnswer));
+    EXPECT_EQ(router.FaultFor("login", 5)->kind, FaultKind::Garbage);
+}
+
+TEST(RouterFaults, EndlessLingerAndResetShapeTheReply) {
+    Options options;
+    options.interface = "lan0";
+    options.faults = {{FaultKind::Endless, "login", 0, 0},
+                      {FaultKind::Linger, "root", 0, 0},
+                      {FaultKind::Reset, "prim", 0, 0}};
+    Router router(options);
+    const Reply endless = router.HandleRequest(LoginRequest());
+    EXPECT_TRUE(endless.endless);
+    EXPECT_EQ(endless.bytes.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(endless.bytes.find("Content-Length"), std::string::npos);
+    EXPECT_NE(endless.bytes.find("1,000"), std::string::npos) << "the page comes first";
+    // A refusal stays a refusal: an endless reply must not make it read as success.
+    EXPECT_EQ(router.HandleRequest(LoginRequest(false)).bytes.rfind("HTTP/1.0 401", 0), 0u);
+
+    const Reply linger =
+        router.HandleRequest("GET / HTTP/1.0\r\nAuthorization: Basic YWRtaW46\r\n\r\n");
+    EXPECT_TRUE(linger.linger);
+    EXPECT_NE(linger.bytes.find("Content-Length"), std::string::npos) << "a whole, normal reply";
+
+    // The router did the work; only the reply is lost.
+    const Reply reset = router.HandleRequest(
+        "GET /cgi-bin/prim?Wt=0100 HTTP/1.0\r\nAuthorization: Basic YWRtaW46\r\n\r\n");
+    EXPECT_TRUE(reset.reset);
+    EXPECT_TRUE(reset.bytes.empty());
+    ASSERT_EQ(router.storedWan().size(), 1u);
 }
 
 // --- the program -------------------------------------------------------------------------------
@@ -297,13 +440,15 @@ TEST(Program, HelpListsEveryOptionFaultAndPage) {
     EXPECT_EQ(ExitStatus(p.pid), 0);
     for (const char* option :
          {"--interface", "--password", "--detect", "--wan", "--gateway", "--dns", "--channel-mask",
-          "--restart-seconds", "--delay", "--fault", "--working-types", "--log", "--silence-pings",
-          "--http-port", "--discovery-port", "--help"}) {
+          "--restart-seconds", "--delay", "--fault", "--fault-file", "--working-types", "--log",
+          "--silence-pings", "--restart-drops-link", "--dhcp-pid-file", "--http-port",
+          "--discovery-port", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     for (FaultKind kind :
          {FaultKind::NoAnswer, FaultKind::NoDiscovery, FaultKind::Cut, FaultKind::Long,
-          FaultKind::Hold, FaultKind::Garbage, FaultKind::Refuse, FaultKind::Close}) {
+          FaultKind::Hold, FaultKind::Garbage, FaultKind::Refuse, FaultKind::Close,
+          FaultKind::Linger, FaultKind::Endless, FaultKind::Reset, FaultKind::Flood}) {
         EXPECT_NE(help.find("  " + std::string(FaultName(kind))), std::string::npos)
             << FaultName(kind);
     }
@@ -337,6 +482,46 @@ TEST(Program, SigtermAndSigintEndItWithExitZero) {
         EXPECT_EQ(ExitStatus(p.pid), 0) << strsignal(signal);
         close(p.err);
     }
+}
+
+TEST(Program, SighupReadsTheFaultFileAgainAndABadFileChangesNothing) {
+    char dir[] = "/tmp/quvo-routersim-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/faults";
+    const auto write = [&file](const std::string& text) {
+        const std::string next = file + ".new";
+        FILE* out = std::fopen(next.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs(text.c_str(), out);
+        std::fclose(out);
+        ASSERT_EQ(std::rename(next.c_str(), file.c_str()), 0);
+    };
+    // Loopback and ports of the system's choosing: nothing leaves the machine.
+    Process p = Spawn({"--interface", "lo", "--http-port", "0", "--discovery-port", "0", "--fault",
+                       "hold@root", "--fault-file", file});
+    std::string out = ReadUntil(p.err, "serving on lo");
+    EXPECT_NE(out.find("faults: hold@root\n"), std::string::npos) << "no file: none from it\n"
+                                                                  << out;
+    const struct {
+        const char* file;
+        const char* report;
+    } steps[] = {
+        {"cut=20@login#2\n# a comment\nno-answer\n",
+         "faults: hold@root, cut=20@login#2, no-answer\n"},
+        {"cut@login\nexplode\n", "faults unchanged: "},
+        {"", "faults: hold@root\n"},
+    };
+    for (const auto& step : steps) {
+        write(step.file);
+        kill(p.pid, SIGHUP);
+        const std::string report = ReadUntil(p.err, step.report);
+        EXPECT_NE(report.find(step.report), std::string::npos) << step.file << "\n" << report;
+    }
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(ExitStatus(p.pid), 0);
+    close(p.err);
+    std::remove(file.c_str());
+    rmdir(dir);
 }
 
 } // namespace
