@@ -15,8 +15,8 @@ import subprocess
 import time
 
 from actions import TO_DETECTION, Step, dialog, no_dialog, shows, wait
-from internet_scenarios import (PRIM_DYNAMIC, REBOOT, SYSINFO, WLAP_OPEN, back, checked,
-                                next_, next_enabled, step_done)
+from internet_scenarios import (PRIM_DYNAMIC, REBOOT, SYSINFO, TO_CHOICE, WLAP_OPEN, back,
+                                checked, choose, next_, next_enabled, step_done, to_sent)
 from status_scenarios import STATUS_LOGIN, closing_view, finish_exits, status_reads
 from wizard_run import Failure, wait_until
 
@@ -109,13 +109,17 @@ def monitor_saw(at_least, at_most):
 
 # --- a whole run with one kind of fault at each request -------------------------------------
 
-def install(at):
-    """Detection: the password probe, then the login check, each meets the fault; OK takes
-    the user on. `at(page)` is the fault for that page."""
+def install(at, discovery):
+    """Detection: the discovery answer is odd (`discovery`: faults that still find the
+    router), the password probe and then the login check meet the fault; OK takes the user
+    on. Then the page's reading of the detected type (the login page's second request) meets
+    it: no reading, so PPPoE is offered, and the user picks the dynamic address. `at(page)`
+    is the fault for that page."""
     return [
-        faults(at("root")), *TO_DETECTION, dialog("ERRIDPWD"),   # 10030: the password dialog
+        faults(at("root"), *discovery), *TO_DETECTION, dialog("ERRIDPWD"),  # 10030
         faults(at("login")), ok(), dialog("ERRIDLAN"),          # 10090: OK detected again
-        faults(), ok(), shows("ISSTEP1MSG"), checked("Dynamic IP"), next_enabled(),
+        faults(at("login#2")), ok(), shows("ISSTEP1MSG"), checked("PPPoE"),
+        request(LOGIN, 2), choose("Dynamic IP"), next_enabled(),
     ]
 
 
@@ -128,17 +132,23 @@ def channels(at):
     ]
 
 
-def sending(at):
+def sending(at, restart_ends_it):
     """Each command fails in turn (11010; OK only closes, Back and Next send again); then the
-    status login and the status page fail (12000, then 12030 after 15 reads)."""
+    status login and the status page fail (12000, then 12030 after 15 reads). With
+    `restart_ends_it` the restart command's fault is harmless: the restart drops the
+    connection, which ends the reply; it is met on the way to the status login."""
+    commands = [("prim", PRIM_DYNAMIC), ("wlap", WLAP_OPEN), ("rebo", REBOOT)]
+    if restart_ends_it:
+        commands.pop()
     steps = [next_(), shows("ISP4MSG1"), faults(at("prim"))]
-    for page, line in (("prim", PRIM_DYNAMIC), ("wlap", WLAP_OPEN), ("rebo", REBOOT)):
+    for page, line in commands:
         if page != "prim":
             steps += [faults(at(page)), back(), shows("ISP4MSG1")]
         steps += [next_(), shows("ISP4MSG2"), dialog("ERRIDLAN", timeout=60), request(line),
                   ok(), shows("ISP4MSG2"), next_enabled(False)]
     return steps + [
-        router_back(), faults(at("login")), back(), shows("ISP4MSG1"), next_(),
+        router_back(), faults(at("login"), *([at("rebo")] if restart_ends_it else [])),
+        back(), shows("ISP4MSG1"), next_(),
         dialog("ERRIDLAN", timeout=60), request(STATUS_LOGIN), status_reads(0),
         faults(at("status")), ok(), dialog("ERRNSSETTING", timeout=60), status_reads(15),
         faults(), ok(), shows("ISSTEP1MSG"),                     # 12030: the WAN choice
@@ -147,10 +157,10 @@ def sending(at):
     ]
 
 
-def whole_run(kind):
+def whole_run(kind, discovery=()):
     def at(page):
         return f"{kind}@{page}"
-    return [*install(at), *channels(at), *sending(at)]
+    return [*install(at, discovery), *channels(at), *sending(at, kind == "linger")]
 
 
 def no_answer():
@@ -183,13 +193,26 @@ def scenarios(Scenario):
             frozen_for(2), monitor_saw(1.8, 3.5),
         ], freeze_limit=3.5),
     ]
-    for kind, what in (("close", "closes without a reply"),
-                       ("garbage", "answers with bytes that are not HTTP"),
-                       ("hold", "holds the connection without a reply"),
-                       (TOO_LONG, "answers with more than the client holds"),
-                       ("refuse", "refuses the password")):
+    # Each kind at every request; where a discovery answer can be odd in the same way, the
+    # first detection meets that too (any datagram names the router).
+    for kind, discovery, what in (
+            ("close", (), "closes without a reply"),
+            ("reset", (), "resets the connection"),
+            ("garbage", ("garbage@discovery",), "answers with bytes that are not HTTP"),
+            ("hold", ("flood@discovery",), "holds the connection without a reply"),
+            (TOO_LONG, ("long@discovery",), "answers with more than the client holds"),
+            ("endless", (), "sends a reply that never ends"),
+            ("linger", (), "sends the reply and keeps the connection open"),
+            ("refuse", (), "refuses the password")):
         rows.append(S("h_" + kind.split("=")[0], f"every request {what}, in turn; OK goes on",
-                      whole_run(kind), sim=BASE, freeze_limit=FREEZE_LIMIT))
+                      whole_run(kind, discovery), sim=BASE, freeze_limit=FREEZE_LIMIT,
+                      timeout=360))
     rows.append(S("h_noanswer", "discovery and web server silent, request by request",
-                  no_answer(), sim=BASE, freeze_limit=FREEZE_LIMIT))
+                  no_answer(), sim=BASE, freeze_limit=FREEZE_LIMIT, timeout=360))
+    # A router whose restart takes its cable down, and its DHCP server with it.
+    rows.append(S("h_droplink", "the restart drops the cable and the DHCP server: run ends", [
+        *TO_CHOICE, checked("Dynamic IP"), next_(), *to_sent(), request(REBOOT),
+        closing_view(), no_dialog(), answering(), finish_exits(),
+    ], pc="dhcp", sim=[*BASE, "--restart-drops-link", "--dhcp-pid-file",
+                       "/run/quvo-lab/ph_droplink/dhcp.pid"], freeze_limit=FREEZE_LIMIT))
     return rows
