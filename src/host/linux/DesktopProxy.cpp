@@ -175,14 +175,27 @@ bool ReadGnomeManualProxy(std::string& server) {
 
 namespace {
 
-// True when the text reads as a server: a host, optionally followed by ":" and a port of
-// digits ("[v6]:port" included).
+// True when the text reads as a server: a host name or IPv4 address, or an IPv6 address in
+// brackets, optionally followed by ":" and a port of digits. A second ":" outside brackets,
+// or a bracket anywhere but around the start, makes it no server ("user:pa:12", "u:p]1").
 bool LooksLikeHostPort(std::string_view text) {
-    const auto bracket = text.rfind(']');
-    const auto colon = text.rfind(':');
-    if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket))
+    std::string_view rest = text;
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        rest = text.substr(close + 1);
+        if (rest.empty())
+            return true;
+        if (rest.front() != ':')
+            return false;
+    } else if (text.find_first_of("[]") != std::string_view::npos) {
+        return false;
+    }
+    const auto colon = rest.find(':');
+    if (colon == std::string_view::npos)
         return true;
-    const std::string_view port = text.substr(colon + 1);
+    const std::string_view port = rest.substr(colon + 1);
     return !port.empty() && port.find_first_not_of("0123456789") == std::string_view::npos;
 }
 

@@ -197,6 +197,9 @@ TEST(ProxyHostPort, DropsSchemeUserAndPath) {
         // An unencoded "/", "?" or "#" in a password: nothing of it is taken for the server.
         {"http://joe:pa?ss@proxy:8080", "proxy:8080"},
         {"http://joe:pa/ss@proxy:8080/x", "proxy:8080"},
+        // ... also where the part before it would end in a port.
+        {"http://bob:2:4/34@[fd00::2]:3128/", "[fd00::2]:3128"},
+        {"http://bob:p]1/x@proxy:8080", "proxy:8080"},
         {"", ""},
         {"http://[::1]:3128/", "[::1]:3128"},
     };
