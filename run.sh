@@ -18,6 +18,7 @@ packages=(
   libnl-3-dev libnl-route-3-dev dbus dbus-daemon libglib2.0-bin gsettings-desktop-schemas busybox
   network-manager systemd libcap2-bin
   libqrencode-dev zbar-tools
+  clang clang-14 libclang-rt-14-dev
 )
 
 install_packages() {
@@ -77,6 +78,8 @@ run_tests() {
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      LSAN_OPTIONS=suppressions="$here/tests/lsan.supp" \
      ctest --output-on-failure -j2 --timeout 1800) || status=1
+  echo "== Fuzz: each parser of outside input for 25 s (clang, ASan + UBSan) =="
+  fuzz/run_fuzzers.sh 25 || status=1
   return $status
 }
 
