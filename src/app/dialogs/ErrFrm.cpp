@@ -41,7 +41,7 @@ QString TrimBlanksAndControls(const QString& text) {
 
 TErrMsgForm::TErrMsgForm(QWidget* parent) : TSkinnedDialog(parent), ui_(new Ui::ErrMsgForm) {
     ui_->setupUi(this);
-    InitSkin(ui_->CaptionIB, ui_->CaptionXIB);
+    InitSkin(ui_->CaptionIB, ui_->CaptionXIB, ui_->CaptionXLbl);
     // The message picture lets clicks through to the link area below it.
     ui_->MsgIB->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_->InputEB->setValidator(new Latin1Validator(ui_->InputEB));
@@ -68,6 +68,7 @@ void TErrMsgForm::FormShow() {
         ui_->InputEB->setVisible(true);
         ui_->InputEB->setFocus();
     }
+    bitmaps::LoadErrorCaption(*this);
 }
 
 void TErrMsgForm::OKBBtnClick() {

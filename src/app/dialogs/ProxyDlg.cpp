@@ -11,7 +11,7 @@ namespace quvo {
 TProxySettingDlg::TProxySettingDlg(QWidget* parent)
     : TSkinnedDialog(parent), ui_(new Ui::ProxySettingDlg) {
     ui_->setupUi(this);
-    InitSkin(ui_->CaptionIB, ui_->CaptionXIB);
+    InitSkin(ui_->CaptionIB, ui_->CaptionXIB, ui_->CaptionXLbl);
     connect(ui_->OKBBtn, &QPushButton::clicked, this, &TProxySettingDlg::OKBBtnClick);
     forms().ProxySettingDlg = this;
 }
@@ -26,6 +26,7 @@ void TProxySettingDlg::FormShow() {
     // The server as the browser gives it, without the "http://" put in front of it.
     const std::string_view url = wizardState().proxyUrl.view();
     ui_->InputEB->setText(QString::fromLatin1(url.substr(std::min<std::size_t>(7, url.size()))));
+    bitmaps::LoadProxyCaption(*this);
 }
 
 void TProxySettingDlg::OKBBtnClick() {

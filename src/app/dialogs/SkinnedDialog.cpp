@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "base/RunStop.h"
 #include "ui/Image.h"
+#include "ui/Panel.h"
 #include "ui/Window.h"
 
 namespace quvo {
@@ -16,10 +17,11 @@ TSkinnedDialog::TSkinnedDialog(QWidget* parent)
 
 TSkinnedDialog::~TSkinnedDialog() = default;
 
-void TSkinnedDialog::InitSkin(kit::Image* caption, kit::Image* closeBox) {
+void TSkinnedDialog::InitSkin(kit::Image* caption, kit::Image* closeBox, kit::Label* closeCaption) {
     setFixedSize(size());
     drag_ = std::make_unique<kit::DragMover>(this, caption);
     connect(closeBox, &kit::Image::clicked, this, &TSkinnedDialog::CaptionXIBClick);
+    connect(closeCaption, &kit::Label::clicked, this, &TSkinnedDialog::CaptionXIBClick);
 }
 
 void TSkinnedDialog::showEvent(QShowEvent* event) {

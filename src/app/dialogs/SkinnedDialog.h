@@ -9,6 +9,7 @@
 namespace kit {
 class DragMover;
 class Image;
+class Label;
 } // namespace kit
 
 namespace quvo {
@@ -30,8 +31,9 @@ public:
     void CaptionXIBClick();
 
 protected:
-    // Call after the form is set up: the title picture drags, the close box closes.
-    void InitSkin(kit::Image* caption, kit::Image* closeBox);
+    // Call after the form is set up: the title picture drags; the close box and the click
+    // area over its caption close.
+    void InitSkin(kit::Image* caption, kit::Image* closeBox, kit::Label* closeCaption);
     // Fills the dialog each time the program opens it.
     virtual void FormShow() = 0;
     // Enables the main window again, then hides the dialog.

@@ -6,7 +6,7 @@
 
 namespace quvo {
 
-inline constexpr std::array<std::string_view, 57> kLocalizedBaseNames{
+inline constexpr std::array<std::string_view, 59> kLocalizedBaseNames{
     "BTNEXIT",      "BTNEXITOVER",   "BTNBACK",     "BTNBACKOVER",     "BTNNEXT",
     "BTNNEXTOVER",  "BTNLASTEXIT",   "BTNLASTEXITOVER",
     "IDSTEPLIST",   "IDSTEP1MSG",    "IDSTEP2MSG",  "IDSTEP3MSG",      "IDSTEP4MSG",
@@ -18,6 +18,7 @@ inline constexpr std::array<std::string_view, 57> kLocalizedBaseNames{
     "WEPKEY",       "WPAKEY",        "WEPKEYDESC",  "WEPKEYDESCERR",   "WPAKEYDESC",
     "WPAKEYDESCERR",
     "NSSTEPLIST",   "NSSTEP1MSG",    "NSP1MSG",     "NSP2MSG",         "NSJOINCODE",
+    "ERRCAPTION",   "PROXYCAPTION",
     "ERRIDLAN",     "ERRIDDHCP",     "ERRIDLOGIN",  "ERRIDPWD",        "ERRIDWAN",
     "ERRIDRESET",   "ERRISDATA",     "ERRNSSETTING", "ERRNSDNS",       "ERRNSPROXY",
     "ERRNSSUPPORT",

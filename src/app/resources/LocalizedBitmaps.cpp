@@ -11,7 +11,9 @@
 #include "ui_MainForm.h"
 #include "ui_ProxySettingDlg.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPixmap>
 #include <QStringList>
 #include <cstring>
@@ -26,8 +28,8 @@ namespace {
 struct CaptionedControl {
     const char* picture;
     int nameSlot;
-    int hintSlot; // -1: none
-    const char* control;
+    int hintSlot;        // -1: none
+    const char* control; // empty: the picture's window, whose title the slot gives
 };
 
 constexpr CaptionedControl kCaptioned[] = {
@@ -89,6 +91,12 @@ constexpr CaptionedControl kCaptioned[] = {
     {"ERRIDPWD", 1, -1, "InputEB"},
     {"ERRIDPWD", 2, -1, "RBMsgLbl"},
     {"ERRNSPROXY", 1, -1, "InputEB"},
+    {"ERRCAPTION", 0, -1, ""},
+    {"ERRCAPTION", 1, -1, "CaptionXIB"},
+    {"ERRCAPTION", 1, -1, "CaptionXLbl"},
+    {"PROXYCAPTION", 0, -1, ""},
+    {"PROXYCAPTION", 1, -1, "CaptionXIB"},
+    {"PROXYCAPTION", 1, -1, "CaptionXLbl"},
 };
 
 // A caption as a name: without the colon that introduces the box ("Password:" and
@@ -100,6 +108,23 @@ QString CaptionAsName(const QString& caption) {
     return name.trimmed();
 }
 
+// Qt on Linux names a drop-down list by its current item, and screen readers take the
+// list's caption from the label whose buddy it is. The caption is drawn in a picture, so
+// the list gets a hidden label of its own that carries the caption's text.
+void SetListCaption(QComboBox* list, const QString& caption) {
+    QWidget* parent = list->parentWidget();
+    const QString name = list->objectName() + QLatin1String("Caption");
+    auto* label = parent->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
+    if (label == nullptr) {
+        label = new QLabel(parent);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setVisible(false);
+        label->setBuddy(list);
+    }
+    label->setText(caption);
+}
+
 // Names the controls that the picture's text slots caption, in the picture's window.
 void NameCaptionedControls(const kit::Image* image, const char* baseName, const QString& text) {
     const QStringList parts = text.split(QLatin1Char('\n'));
@@ -107,11 +132,20 @@ void NameCaptionedControls(const kit::Image* image, const char* baseName, const 
     for (const CaptionedControl& c : kCaptioned) {
         if (std::strcmp(c.picture, baseName) != 0)
             continue;
+        if (*c.control == '\0') {
+            if (c.nameSlot < parts.size())
+                window->setWindowTitle(parts[c.nameSlot].simplified());
+            continue;
+        }
         auto* control = window->findChild<QWidget*>(QLatin1String(c.control));
         if (control == nullptr)
             continue;
-        if (c.nameSlot >= 0 && c.nameSlot < parts.size())
-            control->setAccessibleName(CaptionAsName(parts[c.nameSlot]));
+        if (c.nameSlot >= 0 && c.nameSlot < parts.size()) {
+            const QString name = CaptionAsName(parts[c.nameSlot]);
+            control->setAccessibleName(name);
+            if (auto* list = qobject_cast<QComboBox*>(control))
+                SetListCaption(list, name);
+        }
         if (c.hintSlot >= 0 && c.hintSlot < parts.size())
             control->setAccessibleDescription(parts[c.hintSlot].simplified());
     }
@@ -179,8 +213,7 @@ void LoadInstallButtons(TMainForm& f) {
 
 void LoadInternetButtons(TMainForm& f) {
     auto* ui = f.ui();
-    Load3(ui->InternetSettingExitBtnIB, ui->InternetSettingBackBtnIB,
-          ui->InternetSettingNextBtnIB);
+    Load3(ui->InternetSettingExitBtnIB, ui->InternetSettingBackBtnIB, ui->InternetSettingNextBtnIB);
 }
 
 void LoadStatusButtons(TMainForm& f) {
@@ -216,8 +249,7 @@ void ShowDetectionMessage(TMainForm& f) {
 }
 
 void LoadInternetStepMessage(TMainForm& f, int step) {
-    LoadLocalizedBitmap(f.ui()->InternetSettingStepMsgIB,
-                        Numbered("ISSTEP", step, "MSG").c_str());
+    LoadLocalizedBitmap(f.ui()->InternetSettingStepMsgIB, Numbered("ISSTEP", step, "MSG").c_str());
 }
 
 void ShowWanDetectionDescription(TMainForm& f) {
@@ -303,6 +335,14 @@ void LoadErrorMessage(TErrMsgForm& dialog, const char* baseName) {
 
 void LoadProxyMessage(TProxySettingDlg& dialog) {
     LoadLocalizedBitmap(dialog.ui()->MsgIB, "ERRNSPROXY");
+}
+
+void LoadErrorCaption(TErrMsgForm& dialog) {
+    LoadLocalizedBitmap(dialog.ui()->CaptionTextIB, "ERRCAPTION");
+}
+
+void LoadProxyCaption(TProxySettingDlg& dialog) {
+    LoadLocalizedBitmap(dialog.ui()->CaptionTextIB, "PROXYCAPTION");
 }
 
 } // namespace bitmaps

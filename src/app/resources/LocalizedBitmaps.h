@@ -68,9 +68,12 @@ void HideStatusStepMessage(TMainForm& f);
 void ShowStatusStep1(TMainForm& f);
 void ShowStatusStep2(TMainForm& f);
 
-// Dialog messages.
+// Dialog messages; the dialogs' title bars, whose texts are also the dialog's title and the
+// name of its close box.
 void LoadErrorMessage(TErrMsgForm& dialog, const char* baseName);
 void LoadProxyMessage(TProxySettingDlg& dialog);
+void LoadErrorCaption(TErrMsgForm& dialog);
+void LoadProxyCaption(TProxySettingDlg& dialog);
 
 } // namespace bitmaps
 } // namespace quvo

@@ -68,9 +68,9 @@ TEST_P(RealPack, HoldsEveryPictureAndItsText) {
     const RegisteredPack pack(file, root);
     ASSERT_TRUE(pack.ok());
     const Layout& layout = realLayout();
-    ASSERT_EQ(layout.pictures.size(), 57);
-    EXPECT_EQ(QDir(":" + root + "/res").count(), 57u);
-    EXPECT_EQ(QDir(":" + root + "/text").count(), 57u);
+    ASSERT_EQ(layout.pictures.size(), 59);
+    EXPECT_EQ(QDir(":" + root + "/res").count(), 59u);
+    EXPECT_EQ(QDir(":" + root + "/text").count(), 59u);
     for (const Picture& p : layout.pictures) {
         const QString name = p.name + lang;
         const QImage img(":" + root + "/res/" + name);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, RealPack, ::testing::ValuesIn(languages()),
 TEST(BrokenPack, LacksOnlyTheOmittedPicture) {
     const RegisteredPack pack(QUVO_BROKEN_PACK, "/broken");
     ASSERT_TRUE(pack.ok());
-    EXPECT_EQ(QDir(":/broken/res").count(), 56u);
+    EXPECT_EQ(QDir(":/broken/res").count(), 58u);
     EXPECT_FALSE(QFileInfo::exists(":/broken/res/BTNLASTEXITEN"));
     EXPECT_FALSE(QFileInfo::exists(":/broken/text/BTNLASTEXITEN"));
     EXPECT_TRUE(QFileInfo::exists(":/broken/res/BTNLASTEXITOVEREN"));
