@@ -3,9 +3,21 @@
 #include "lab_fixture.h"
 #include "router.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace labtest {
 namespace {
@@ -358,6 +370,315 @@ TEST_F(LabTest, EachFaultMisbehavesAsNamed) {
         ASSERT_TRUE(lab().StartSim(c.args));
         c.check();
     }
+}
+
+// --- hostile faults ------------------------------------------------------------------------
+
+struct RawResult {
+    bool connected = false;
+    std::string bytes;     // the first 64 KiB read
+    std::size_t total = 0; // every byte read
+    bool closedByPeer = false;
+    int error = 0; // errno of a read that failed
+};
+
+// Sends request to the router's web server and reads until the peer closes, a read fails,
+// quietMs pass without a byte, or enough(total) is true; then closes the connection.
+RawResult RawExchange(const std::string& request, int quietMs,
+                      const std::function<bool(std::size_t)>& enough = {}) {
+    RawResult result;
+    if (!InLabNamespace()) {
+        ADD_FAILURE() << "refusing to connect outside a lab namespace";
+        return result;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(80);
+    inet_pton(AF_INET, kRouter, &to.sin_addr);
+    timeval limit{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 ||
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size())) {
+        close(fd);
+        return result;
+    }
+    result.connected = true;
+    char buffer[65536];
+    pollfd entry{fd, POLLIN, 0};
+    while (!(enough && enough(result.total)) && poll(&entry, 1, quietMs) == 1) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0) {
+            result.error = errno;
+            break;
+        }
+        if (n == 0) {
+            result.closedByPeer = true;
+            break;
+        }
+        const std::size_t keep = std::min<std::size_t>(n, 65536 - result.bytes.size());
+        result.bytes.append(buffer, keep);
+        result.total += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return result;
+}
+
+// Broadcasts "QD" from the PC and collects every datagram that comes back until quietMs pass
+// without one.
+std::vector<std::string> DiscoverAll(int quietMs) {
+    std::vector<std::string> got;
+    if (!InLabNamespace()) {
+        ADD_FAILURE() << "refusing to broadcast outside a lab namespace";
+        return got;
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, kPcDevice, sizeof kPcDevice);
+    const int big = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    EXPECT_EQ(sendto(fd, "QD", 2, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 2);
+    std::vector<char> buffer(65536);
+    pollfd entry{fd, POLLIN, 0};
+    while (poll(&entry, 1, quietMs) == 1) {
+        const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+        if (n < 0) {
+            break;
+        }
+        got.emplace_back(buffer.data(), static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return got;
+}
+
+std::string FullReply(const std::string& request) {
+    routersim::Options options;
+    options.interface = "lan0";
+    return routersim::Router(options).HandleRequest(request).bytes;
+}
+
+TEST_F(LabTest, FaultForOneRequestMeetsOnlyThatRequest) {
+    ASSERT_TRUE(Build({"--pc", "fixed", "--no-routersim"}));
+    const std::string fullLogin = FullReply(WizardRequest(kLoginPage, ""));
+    const std::string garbage(routersim::GarbageBytes());
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {{"--fault", "cut=20@login#2"},
+         [&] {
+             // The refused first request counts too.
+             EXPECT_EQ(StatusLine(Get(kLoginPage, "wrong").bytes), "HTTP/1.0 401 Unauthorized");
+             EXPECT_EQ(Get(kLoginPage).bytes, fullLogin.substr(0, 20));
+             EXPECT_EQ(Get(kLoginPage).bytes, fullLogin);
+         }},
+        {{"--fault", "close", "--fault", "garbage@login", "--fault", "cut=20@login#2"},
+         [&] {
+             EXPECT_EQ(Get("/").bytes, "");
+             EXPECT_EQ(Get(kLoginPage).bytes, garbage);
+             EXPECT_EQ(Get(kLoginPage).bytes, fullLogin.substr(0, 20));
+             EXPECT_EQ(Get(kLoginPage).bytes, garbage);
+         }},
+        {{"--fault", "no-discovery@discovery#2"},
+         [] {
+             for (bool answered : {true, false, true}) {
+                 EXPECT_EQ(BroadcastAndWait("QD", 9, kPcDevice, 700).received, answered);
+             }
+         }},
+        {{"--fault", "garbage@discovery#2", "--fault", "long=3000@discovery#3", "--fault",
+          "flood=200@discovery#4"},
+         [&] {
+             EXPECT_EQ(DiscoverAll(400), std::vector<std::string>{"QR"});
+             EXPECT_EQ(DiscoverAll(400), std::vector<std::string>{garbage});
+             const std::vector<std::string> long_ = DiscoverAll(400);
+             ASSERT_EQ(long_.size(), 1u);
+             EXPECT_EQ(long_[0].size(), 3000u);
+             EXPECT_EQ(long_[0].substr(0, 2), "QR");
+
+             const std::vector<std::string> flood = DiscoverAll(400);
+             EXPECT_GE(flood.size(), 100u) << "a flood of 200";
+             EXPECT_NE(flood.front(), "QR") << "the answer comes among junk, not first";
+             for (const std::string& kind : {std::string("QR"), std::string(), garbage}) {
+                 EXPECT_NE(std::find(flood.begin(), flood.end(), kind), flood.end())
+                     << "no datagram of " << kind.size() << " bytes";
+             }
+             EXPECT_TRUE(std::any_of(flood.begin(), flood.end(), [](const std::string& d) {
+                 return d.size() > 1472;
+             })) << "no oversize datagram";
+             EXPECT_EQ(DiscoverAll(400), std::vector<std::string>{"QR"});
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& arg : c.args) {
+            what += arg + " ";
+        }
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(lab().StartSim(c.args));
+        c.check();
+    }
+}
+
+TEST_F(LabTest, LingerEndlessAndResetSeenFromARawClient) {
+    ASSERT_TRUE(Build({"--pc", "fixed", "--no-routersim"}));
+    const std::string rootRequest = WizardRequest("/", "");
+
+    ASSERT_TRUE(lab().StartSim({"--fault", "linger@root"}));
+    const RawResult linger = RawExchange(rootRequest, 1000);
+    EXPECT_EQ(linger.bytes, FullReply(rootRequest)) << "the whole reply, as normal";
+    EXPECT_FALSE(linger.closedByPeer) << "the connection must stay open after the reply";
+    EXPECT_EQ(linger.error, 0);
+
+    ASSERT_TRUE(lab().StartSim({"--fault", "reset@root"}));
+    const RawResult reset = RawExchange(rootRequest, 2000);
+    EXPECT_TRUE(reset.connected);
+    EXPECT_EQ(reset.error, ECONNRESET) << std::strerror(reset.error);
+    EXPECT_EQ(reset.bytes, "");
+
+    // An endless reply goes on past 1 MiB, and meanwhile another client is served.
+    ASSERT_TRUE(lab().StartSim({"--fault", "endless@login"}));
+    std::atomic<bool> otherServed = false;
+    RawResult endless;
+    std::thread reader([&] {
+        // A new thread starts in the namespace of the thread that made it: the PC's.
+        endless = RawExchange(WizardRequest(kLoginPage, ""), 3000, [&](std::size_t total) {
+            return (total > (1u << 20) && otherServed) || total > (512u << 20);
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(StatusLine(Get("/").bytes), "HTTP/1.0 200 OK");
+    otherServed = true;
+    reader.join();
+    EXPECT_GT(endless.total, 1u << 20);
+    EXPECT_FALSE(endless.closedByPeer);
+    const std::string head = endless.bytes.substr(0, endless.bytes.find("\r\n\r\n"));
+    EXPECT_EQ(StatusLine(head), "HTTP/1.0 200 OK");
+    EXPECT_FALSE(Contains(head, "Content-Length")) << head;
+    EXPECT_TRUE(Contains(endless.bytes, "1,000")) << "the page comes before the padding";
+    EXPECT_EQ(StatusLine(Get("/").bytes), "HTTP/1.0 200 OK") << "served after the client left";
+}
+
+TEST_F(LabTest, FaultFileSwitchesFaultsAtRunTimeAndKeepsTheRoutersState) {
+    ASSERT_TRUE(Build({"--pc", "fixed", "--", "--fault", "refuse@sysinfo"}));
+    const std::string fullLogin = FullReply(WizardRequest(kLoginPage, ""));
+    ASSERT_EQ(StatusLine(Get("/cgi-bin/prim?rc=@&rf=0008&Wt=0100").bytes), "HTTP/1.0 200 OK");
+    ASSERT_EQ(Get(kLoginPage).bytes, fullLogin);
+
+    const CommandResult set = lab().Script("fault", {"cut=20@login#2", "close@settings"});
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_TRUE(Contains(set.output, "faults: refuse@sysinfo, cut=20@login#2, close@settings"))
+        << set.output;
+    EXPECT_EQ(Get(kLoginPage).bytes, fullLogin.substr(0, 20)) << "counted since the start";
+    EXPECT_EQ(Get("/settings.htm").bytes, "");
+
+    const CommandResult bad = lab().Script("fault", {"hold", "explode@login"});
+    EXPECT_NE(bad.status, 0) << bad.output;
+    EXPECT_TRUE(Contains(bad.output, "explode")) << bad.output;
+    EXPECT_EQ(Get("/settings.htm").bytes, "") << "a rejected file keeps the faults as they were";
+
+    ASSERT_EQ(lab().Script("fault", {"no-answer"}).status, 0);
+    EXPECT_FALSE(HttpExchange(kRouter, 80, WizardRequest("/", ""), 700).connected);
+
+    const CommandResult clear = lab().Script("fault");
+    ASSERT_EQ(clear.status, 0) << clear.output;
+    EXPECT_TRUE(Contains(clear.output, "faults: refuse@sysinfo\n")) << clear.output;
+    EXPECT_TRUE(Contains(Get("/settings.htm").bytes, "prim Wt=0100<BR>"))
+        << "the stored command survives the fault changes";
+    EXPECT_EQ(StatusLine(Get("/sysinfo.htm").bytes), "HTTP/1.0 401 Unauthorized")
+        << "the command-line fault stays";
+}
+
+// True while the PC's end of the cable has its carrier.
+bool Carrier() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::snprintf(request.ifr_name, sizeof request.ifr_name, "%s", kPcDevice);
+    const bool running =
+        ioctl(fd, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_RUNNING);
+    close(fd);
+    return running;
+}
+
+// Waits up to seconds for the PC's carrier to become on (or off).
+bool WaitForCarrier(bool on, double seconds) {
+    const Clock::time_point start = Clock::now();
+    while (Carrier() != on) {
+        if (SecondsSince(start) > seconds) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A DHCPDISCOVER broadcast from the PC; true when any datagram reaches UDP port 68 in waitMs.
+bool DhcpAnswered(int waitMs) {
+    if (!InLabNamespace()) {
+        ADD_FAILURE() << "refusing to probe outside a lab namespace";
+        return false;
+    }
+    const int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(68);
+    if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        ADD_FAILURE() << "bind 68: " << std::strerror(errno);
+        close(listener);
+        return false;
+    }
+    std::string discover(300, '\0');
+    const unsigned char head[] = {1, 1, 6, 0, 0x51, 0x76, 0x6f, 0x01};
+    std::memcpy(discover.data(), head, sizeof head);
+    const unsigned char options[] = {99, 130, 83, 99, 53, 1, 1, 255};
+    std::memcpy(discover.data() + 236, options, sizeof options);
+    const bool sent = SendDatagram(discover, "255.255.255.255", 67, kPcDevice);
+    pollfd entry{listener, POLLIN, 0};
+    const bool answered = sent && poll(&entry, 1, waitMs) == 1;
+    close(listener);
+    return answered;
+}
+
+// The state letter of a process ('T': stopped), from /proc.
+char ProcessState(const std::string& pidFile) {
+    std::ifstream in(pidFile);
+    std::string pid;
+    in >> pid;
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t paren = text.rfind(") ");
+    return paren == std::string::npos ? '?' : text[paren + 2];
+}
+
+TEST_F(LabTest, RestartThatDropsTheLinkTakesCarrierAndDhcpAwayUntilItEnds) {
+    ASSERT_TRUE(Build({"--pc", "fixed", "--dhcp-server", "--restart-drops-link", "--",
+                       "--restart-seconds", "3"}));
+    const std::string dhcpPid = lab().Info("state") + "/dhcp.pid";
+    ASSERT_TRUE(Carrier());
+    ASSERT_TRUE(DhcpAnswered(2000));
+
+    const HttpResult restart = Get("/cgi-bin/rebo?");
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(StatusLine(restart.bytes), "HTTP/1.0 200 OK");
+    EXPECT_TRUE(restart.closedByPeer) << "the reply ends before the cable goes";
+    ASSERT_TRUE(WaitForCarrier(false, 1)) << "the PC kept its carrier";
+    EXPECT_EQ(ProcessState(dhcpPid), 'T') << "the DHCP server runs on during the restart";
+    EXPECT_FALSE(DhcpAnswered(1000));
+
+    ASSERT_TRUE(WaitForCarrier(true, 6)) << "the carrier did not come back";
+    EXPECT_GE(SecondsSince(start), 2.8) << "the cable came back before the restart ended";
+    EXPECT_NE(ProcessState(dhcpPid), 'T');
+    EXPECT_TRUE(BroadcastAndWait("QD", 9, kPcDevice, 1000).received) << "discovery is back";
+    EXPECT_TRUE(WaitForWebServer(3)) << "the web server is back";
+    EXPECT_TRUE(DhcpAnswered(2000)) << "the DHCP server is back";
 }
 
 // --- the request log and the end ------------------------------------------------------------
