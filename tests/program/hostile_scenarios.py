@@ -11,10 +11,9 @@ import base64
 import http.client
 import os
 import signal
-import subprocess
 import time
 
-from actions import TO_DETECTION, Step, dialog, no_dialog, shows, wait
+from actions import TO_DETECTION, Step, dialog, no_dialog, shows
 from internet_scenarios import (PRIM_DYNAMIC, REBOOT, SYSINFO, TO_CHOICE, WLAP_OPEN, back,
                                 checked, choose, next_, next_enabled, step_done, to_sent)
 from status_scenarios import STATUS_LOGIN, closing_view, finish_exits, status_reads
@@ -163,25 +162,52 @@ def whole_run(kind, discovery=()):
     return [*install(at, discovery), *channels(at), *sending(at, kind == "linger")]
 
 
+def live(*specs):
+    """Gives the running router exactly these faults (none: it behaves), through its fault
+    file, and returns once it has read them: it keeps its state and its request log, and the
+    switch takes a few milliseconds, so a fault can be put between two requests that follow
+    each other closely."""
+    def run(s):
+        state = f"/run/quvo-lab/{s.lab}"
+        out = os.path.join(state, "routersim.out")
+
+        def readings():
+            with open(out, errors="replace") as f:
+                return f.read().count("faults:")
+        before = readings()
+        with open(os.path.join(state, "faults"), "w") as f:
+            f.write("".join(spec + "\n" for spec in specs))
+        with open(os.path.join(state, "routersim.pid")) as f:
+            os.kill(int(f.read()), signal.SIGHUP)
+        wait_until("the router has read its faults", lambda: readings() > before, 5, 0.01)
+    return Step(f"router faults now: {', '.join(specs) or 'none'}", run)
+
+
 def no_answer():
-    """The web server answers no connection: switched on for one request after another.
-    Where a request follows another at once, the switch waits for the one before."""
-    on, off = faults("no-answer"), faults()
+    """The web server answers no connection: switched on for one request after another, each
+    time once the request before it has reached the router."""
+    on, off = live("no-answer"), live()
     return [
-        faults("no-discovery"), *TO_DETECTION, dialog("ERRIDLAN"),  # 10000: nothing answered
-        on, ok(), dialog("ERRIDPWD"),                               # 10030
-        off, ok(), shows("ISSTEP1MSG"), checked("Dynamic IP"), next_enabled(),
+        live("no-discovery"), *TO_DETECTION, dialog("ERRIDLAN"),     # 10000: nothing answered
+        on, ok(), dialog("ERRIDPWD"),                                # 10030: the probe
+        off, ok(), request(PROBE, 1), on, dialog("ERRIDLAN"),        # 10090: the login check
+        off, ok(), request(LOGIN, 1), on, shows("ISSTEP1MSG"),       # the type's reading
+        checked("PPPoE"), off, choose("Dynamic IP"), next_enabled(),
         on, next_(), shows("ISSTEP3MSG"), step_done(), no_dialog(), next_enabled(False),
         off, back(), shows("ISSTEP1MSG"), next_(), shows("ISSTEP3MSG"), next_enabled(),
         next_(), shows("ISP4MSG1"),
-        on, next_(), dialog("ERRIDLAN", timeout=60), ok(),           # 11010: the WAN command
-        # The wireless command follows the WAN command's reply by 3.6 s.
-        off, back(), shows("ISP4MSG1"), next_(), request(PRIM_DYNAMIC), wait(0.3),
+        on, next_(), dialog("ERRIDLAN", timeout=60), ok(),           # 11010: each command
+        off, back(), shows("ISP4MSG1"), next_(), request(PRIM_DYNAMIC, 1),
+        on, dialog("ERRIDLAN", timeout=60), ok(),
+        off, back(), shows("ISP4MSG1"), next_(), request(WLAP_OPEN, 1),
         on, dialog("ERRIDLAN", timeout=60), ok(), shows("ISP4MSG2"), next_enabled(False),
-        # The status login follows the restart command by more than 7 s.
-        off, back(), shows("ISP4MSG1"), next_(), request(REBOOT), wait(0.3),
-        on, dialog("ERRIDLAN", timeout=60), shows("NSSTEP1MSG"),     # 12000
-        off, ok(), closing_view(), no_dialog(), answering(), finish_exits(),
+        off, back(), shows("ISP4MSG1"), next_(), request(REBOOT, 1),
+        on, dialog("ERRIDLAN", timeout=60), shows("NSSTEP1MSG"),     # 12000: the status login
+        off, ok(), request(STATUS_LOGIN, 2),
+        on, dialog("ERRNSSETTING", timeout=60), status_reads(0),     # 12030: the status page
+        off, ok(), shows("ISSTEP1MSG"),
+        next_(), shows("ISSTEP3MSG"), next_(), shows("ISP4MSG1"), next_(),
+        closing_view(), no_dialog(), answering(), finish_exits(),
     ]
 
 
@@ -208,7 +234,8 @@ def scenarios(Scenario):
                       whole_run(kind, discovery), sim=BASE, freeze_limit=FREEZE_LIMIT,
                       timeout=360))
     rows.append(S("h_noanswer", "discovery and web server silent, request by request",
-                  no_answer(), sim=BASE, freeze_limit=FREEZE_LIMIT, timeout=360))
+                  no_answer(), sim=[*BASE, "--fault-file", "/run/quvo-lab/ph_noanswer/faults"],
+                  freeze_limit=FREEZE_LIMIT, timeout=360))
     # A router whose restart takes its cable down, and its DHCP server with it.
     rows.append(S("h_droplink", "the restart drops the cable and the DHCP server: run ends", [
         *TO_CHOICE, checked("Dynamic IP"), next_(), *to_sent(), request(REBOOT),
