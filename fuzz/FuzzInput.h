@@ -63,18 +63,15 @@ inline char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Case-insensitive (ASCII letters only) search by plain comparison at every position.
-inline std::size_t NaiveFindNoCase(std::string_view text, std::string_view pattern) {
-    if (pattern.size() > text.size())
-        return std::string_view::npos;
-    for (std::size_t i = 0; i + pattern.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < pattern.size() && LowerAscii(text[i + k]) == LowerAscii(pattern[k]))
-            ++k;
-        if (k == pattern.size())
-            return i;
-    }
-    return std::string_view::npos;
+// Case-insensitive (ASCII letters only) search, on lower-cased copies of the whole texts.
+inline std::size_t LowerFind(std::string_view text, std::string_view pattern) {
+    std::string t(text);
+    std::string p(pattern);
+    for (char& c : t)
+        c = LowerAscii(c);
+    for (char& c : p)
+        c = LowerAscii(c);
+    return t.find(p);
 }
 
 } // namespace fuzz

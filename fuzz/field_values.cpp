@@ -63,10 +63,10 @@ void CheckBrValue(const std::string& marker, const std::string& page, std::size_
     const std::string_view m(marker.c_str());
     // Each search looks at the first kFindNoCaseBuffer - 1 characters of its texts.
     constexpr std::size_t kSearched = quvo::kFindNoCaseBuffer - 1;
-    const std::size_t at = fuzz::NaiveFindNoCase(text.substr(0, kSearched), m.substr(0, kSearched));
+    const std::size_t at = fuzz::LowerFind(text.substr(0, kSearched), m.substr(0, kSearched));
     std::size_t br = std::string_view::npos;
     if (at != std::string_view::npos)
-        br = fuzz::NaiveFindNoCase(text.substr(at, kSearched), "<BR>");
+        br = fuzz::LowerFind(text.substr(at, kSearched), "<BR>");
     FUZZ_CHECK(found == (br != std::string_view::npos));
     const std::string_view value(field.get(), strnlen(field.get(), fieldSize));
     FUZZ_CHECK(value.size() < fieldSize);

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -73,9 +74,10 @@ bool IsFourPartAddress(const QString& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    QString text;
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        text += QChar(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+    std::u16string units(size / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    const QString text = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 
     bool printable = true;
     for (const QChar c : text)
@@ -85,11 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString trimmed = quvo::TrimBlanks(text);
     FUZZ_CHECK(trimmed.isEmpty() ||
                (!IsBlank(trimmed.front().unicode()) && !IsBlank(trimmed.back().unicode())));
-    const qsizetype at = text.indexOf(trimmed);
-    FUZZ_CHECK(at >= 0);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (i < at || i >= at + trimmed.size())
-            FUZZ_CHECK(IsBlank(text[i].unicode()));
+    // The trimmed text stands in the input after its leading blanks, with only blanks after it.
+    qsizetype lead = 0;
+    while (lead < text.size() && IsBlank(text[lead].unicode()))
+        ++lead;
+    FUZZ_CHECK(text.mid(lead, trimmed.size()) == trimmed);
+    for (qsizetype i = lead + trimmed.size(); i < text.size(); ++i)
+        FUZZ_CHECK(IsBlank(text[i].unicode()));
 
     const auto address = quvo::AddressTextOf(text);
     const bool want = !trimmed.isEmpty() && trimmed.size() <= 15 && IsFourPartAddress(trimmed);

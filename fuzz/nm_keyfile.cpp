@@ -74,7 +74,7 @@ void CheckRaw(std::string_view text) {
     if (text.find('\r') == std::string_view::npos) {
         std::string crlf;
         for (const char c : text)
-            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            crlf += c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1);
         ProfileFacts fromCrlf;
         FUZZ_CHECK(quvo::ParseKeyfile(crlf, fromCrlf));
         FUZZ_CHECK(SameFacts(facts, fromCrlf));

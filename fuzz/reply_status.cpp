@@ -1,5 +1,5 @@
-// The tests the wizard makes on whole router replies: FindNoCase (against a plain search at
-// every position, within its work buffer's first 11679 characters), ReplyHasStatus (an "HTTP"
+// The tests the wizard makes on whole router replies: FindNoCase (against a search on
+// lower-cased copies, within its work buffer's first 11679 characters), ReplyHasStatus (an "HTTP"
 // start and " <code>" anywhere), the login page's WAN-down marker and the detected WAN type.
 // Input: a 16-bit status code, then the reply text and the pattern, split at the first NUL.
 #include "FuzzInput.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kSearched = quvo::kFindNoCaseBuffer - 1;
 
 std::size_t Expected(std::string_view text, std::string_view pattern) {
-    return fuzz::NaiveFindNoCase(text.substr(0, kSearched), pattern.substr(0, kSearched));
+    return fuzz::LowerFind(text.substr(0, kSearched), pattern.substr(0, kSearched));
 }
 
 bool Contains(std::string_view text, std::string_view pattern) {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(*found + std::min(patternText.size(), kSearched) <= reply.size());
     }
 
-    const bool http = reply.size() >= 4 && fuzz::NaiveFindNoCase(reply.substr(0, 4), "http") == 0;
+    const bool http = reply.size() >= 4 && fuzz::LowerFind(reply.substr(0, 4), "http") == 0;
     FUZZ_CHECK(quvo::ReplyHasStatus(reply.c_str(), code) ==
                (http && Contains(reply, " " + std::to_string(code))));
     FUZZ_CHECK(!quvo::ReplyHasStatus(nullptr, code));
