@@ -235,8 +235,8 @@ QString HeardName(QAccessibleInterface* node) {
 
 // Walks the tree below `node` and adds a line for each control the user can reach (showing,
 // and enabled or focusable) that has no name, or a name that is not a text of the pack of
-// `language`.
-void Walk(QAccessibleInterface* node, int language, QStringList& faults) {
+// `language`. Every showing node's object goes into `showing`.
+void Walk(QAccessibleInterface* node, int language, QStringList& faults, QSet<QString>& showing) {
     const QAccessible::State state = node->state();
     const bool reachable = !state.invisible && (!state.disabled || state.focusable);
     // The hand cursor marks what the mouse can click; a screen reader must see a control
@@ -268,25 +268,34 @@ void Walk(QAccessibleInterface* node, int language, QStringList& faults) {
     }
     if (state.invisible)
         return; // nothing below a hidden control shows
+    if (node->object() != nullptr)
+        showing << node->object()->objectName();
     for (int i = 0; i < node->childCount(); ++i)
         if (QAccessibleInterface* child = node->child(i))
-            Walk(child, language, faults);
+            Walk(child, language, faults, showing);
 }
 
-// Every window on screen, walked from its root.
-QStringList WalkAllWindows(int language) {
+// Every window on screen, walked from its root; `showing` gets the names of the objects the
+// walk saw showing.
+QStringList WalkAllWindows(int language, QSet<QString>& showing) {
     QStringList faults;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible())
             if (QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window))
-                Walk(root, language, faults);
+                Walk(root, language, faults, showing);
     return faults;
+}
+
+QStringList WalkAllWindows(int language) {
+    QSet<QString> showing;
+    return WalkAllWindows(language, showing);
 }
 
 // The wizard brought to one page or dialog, the way the program gets there.
 struct Scene {
     const char* what;
     std::function<void(Wizard&)> setUp;
+    const char* shows; // a control the walk must find showing there
 };
 
 PageController& C(Wizard& w) {
@@ -333,40 +342,52 @@ void ShowError(Wizard& w, int code) {
 }
 
 const Scene kScenes[] = {
-    {"install step 1", [](Wizard&) {}},
-    {"install step 2", [](Wizard& w) { C(w).InstallDeviceNext(); }},
+    {"install step 1", [](Wizard&) {}, "InstallDeviceP1DescIB"},
+    {"install step 2", [](Wizard& w) { C(w).InstallDeviceNext(); }, "InstallDeviceP2DescIB"},
     {"install step 3",
      [](Wizard& w) {
          C(w).InstallDeviceNext();
          C(w).InstallDeviceNext();
-     }},
+     },
+     "InstallDeviceP3DescIB"},
     {"router detection",
      [](Wizard& w) {
          wizardState().installStep = 3;
          C(w).InstallDeviceNext();
          bitmaps::ShowDetectionMessage(*w.main);
-     }},
-    {"WAN type choice", ToWanChoice},
-    {"Static IP fields", [](Wizard& w) { ToWanFields(w, w.ui()->ISWANAllPLStaticRB); }},
-    {"PPPoE fields", [](Wizard& w) { ToWanFields(w, w.ui()->ISWANAllPLPPPoERB); }},
-    {"other WAN types", [](Wizard& w) { ToWanFields(w, w.ui()->ISWANAllPLOtherRB); }},
-    {"PPTP fields", [](Wizard& w) { ToOtherWanFields(w, w.ui()->ISSelectPPTPRB); }},
-    {"L2TP fields", [](Wizard& w) { ToOtherWanFields(w, w.ui()->ISSelectL2TPRB); }},
+     },
+     "InstallDeviceP4MsgIB"},
+    {"WAN type choice", ToWanChoice, "ISWANAllPLDynamicRB"},
+    {"Static IP fields", [](Wizard& w) { ToWanFields(w, w.ui()->ISWANAllPLStaticRB); },
+     "StaticDNS2EB"},
+    {"PPPoE fields", [](Wizard& w) { ToWanFields(w, w.ui()->ISWANAllPLPPPoERB); },
+     "ISWANPPPoEServiceEB"},
+    {"other WAN types", [](Wizard& w) { ToWanFields(w, w.ui()->ISWANAllPLOtherRB); },
+     "ISSelectTeliaLbl"},
+    {"PPTP fields", [](Wizard& w) { ToOtherWanFields(w, w.ui()->ISSelectPPTPRB); },
+     "ISWANPPTPPasswordEB"},
+    {"L2TP fields", [](Wizard& w) { ToOtherWanFields(w, w.ui()->ISSelectL2TPRB); },
+     "ISWANL2TPDHCPRB"},
     {"L2TP fields with a fixed address",
      [](Wizard& w) {
          ToOtherWanFields(w, w.ui()->ISSelectL2TPRB);
          w.Click(w.ui()->ISWANL2TPStaticIPLbl);
-     }},
-    {"BigPond fields", [](Wizard& w) { ToOtherWanFields(w, w.ui()->ISSelectBigPondRB); }},
-    {"Telia fields", [](Wizard& w) { ToOtherWanFields(w, w.ui()->ISSelectTeliaRB); }},
-    {"wireless, no security", [](Wizard& w) { ToWireless(w, 0); }},
-    {"wireless, WEP", [](Wizard& w) { ToWireless(w, 1); }},
-    {"wireless, WPA-PSK", [](Wizard& w) { ToWireless(w, 2); }},
+         EXPECT_TRUE(w.ui()->ISWANL2TPGatewayEB->isEnabled());
+     },
+     "ISWANL2TPGatewayEB"},
+    {"BigPond fields", [](Wizard& w) { ToOtherWanFields(w, w.ui()->ISSelectBigPondRB); },
+     "ISWANBigPondServerEB"},
+    {"Telia fields", [](Wizard& w) { ToOtherWanFields(w, w.ui()->ISSelectTeliaRB); },
+     "ISWANTeliaPasswordEB"},
+    {"wireless, no security", [](Wizard& w) { ToWireless(w, 0); }, "WLANSecurityCB"},
+    {"wireless, WEP", [](Wizard& w) { ToWireless(w, 1); }, "WLANKeyEB"},
+    {"wireless, WPA-PSK", [](Wizard& w) { ToWireless(w, 2); }, "WLANKeyEB"},
     {"confirmation",
      [](Wizard& w) {
          ToWireless(w, 0);
          C(w).InternetSettingNext();
-     }},
+     },
+     "InternetSettingP4Desc1IB"},
     {"network status",
      [](Wizard& w) {
          w.main->BringToFront(w.ui()->NetworkStatusPL);
@@ -374,32 +395,38 @@ const Scene kScenes[] = {
          C(w).NetworkStatusNext();
          bitmaps::ShowStatusStepMessage(*w.main);
          bitmaps::ShowStatusStep1(*w.main);
-     }},
+     },
+     "NetworkStatusStep1MsgIB"},
     {"closing view with its join code",
      [](Wizard& w) {
          RecordAcceptedWireless({"Home", "6", 2, "passphrase"}, true);
          w.main->BringToFront(w.ui()->NetworkStatusPL);
          wizardState().statusStep = 1;
          C(w).NetworkStatusNext();
-     }},
-    {"error: router not found", [](Wizard& w) { ShowError(w, kErrNoRouter); }},
-    {"error: PC needs DHCP", [](Wizard& w) { ShowError(w, kErrPcNeedsDhcp); }},
-    {"error: wrong password", [](Wizard& w) { ShowError(w, kErrWrongPassword); }},
+     },
+     "NetworkStatusJoinCodeIB"},
+    {"error: router not found", [](Wizard& w) { ShowError(w, kErrNoRouter); }, "ErrMsgForm"},
+    {"error: PC needs DHCP", [](Wizard& w) { ShowError(w, kErrPcNeedsDhcp); }, "ErrMsgForm"},
+    {"error: wrong password", [](Wizard& w) { ShowError(w, kErrWrongPassword); }, "InputEB"},
     {"error: forgot the password",
      [](Wizard& w) {
          ShowError(w, kErrWrongPassword);
          w.err->RBMsgLblClick();
-     }},
-    {"error: WAN down", [](Wizard& w) { ShowError(w, kErrWanDown); }},
-    {"error: router no answer while sending", [](Wizard& w) { ShowError(w, kErrRouterNoAnswer); }},
-    {"error: bad WAN settings", [](Wizard& w) { ShowError(w, kErrStatusBadSettings); }},
-    {"error: no DNS", [](Wizard& w) { ShowError(w, kErrStatusNoDns); }},
-    {"error: call support", [](Wizard& w) { ShowError(w, kErrStatusSupport); }},
+     },
+     "ErrMsgForm"},
+    {"error: WAN down", [](Wizard& w) { ShowError(w, kErrWanDown); }, "ErrMsgForm"},
+    {"error: router no answer while sending", [](Wizard& w) { ShowError(w, kErrRouterNoAnswer); },
+     "ErrMsgForm"},
+    {"error: bad WAN settings", [](Wizard& w) { ShowError(w, kErrStatusBadSettings); },
+     "ErrMsgForm"},
+    {"error: no DNS", [](Wizard& w) { ShowError(w, kErrStatusNoDns); }, "ErrMsgForm"},
+    {"error: call support", [](Wizard& w) { ShowError(w, kErrStatusSupport); }, "ErrMsgForm"},
     {"proxy notice",
      [](Wizard& w) {
          wizardState().proxyUrl = "http://proxy.example:3128";
          w.proxy->Open();
-     }},
+     },
+     "ProxySettingDlg"},
 };
 
 TEST(AccessibilityWalk, EveryReachableControlOfEveryPageAndDialogIsNamedInTheWindowsLanguage) {
@@ -415,7 +442,9 @@ TEST(AccessibilityWalk, EveryReachableControlOfEveryPageAndDialogIsNamedInTheWin
             w.Show();
             scene.setUp(w);
             QApplication::processEvents();
-            const QStringList faults = WalkAllWindows(language);
+            QSet<QString> showing;
+            const QStringList faults = WalkAllWindows(language, showing);
+            EXPECT_TRUE(showing.contains(QLatin1String(scene.shows))) << scene.shows;
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
             RecordAcceptedWireless({}, false);
         }
