@@ -13,7 +13,8 @@ import os
 import signal
 import time
 
-from actions import TO_DETECTION, Step, dialog, no_dialog, shows
+from actions import (TO_DETECTION, Step, close_box, close_window_exits, dialog, no_dialog,
+                     shows, until_request)
 from internet_scenarios import (PRIM_DYNAMIC, REBOOT, SYSINFO, TO_CHOICE, WLAP_OPEN, back,
                                 checked, choose, next_, next_enabled, step_done, to_sent)
 from status_scenarios import STATUS_LOGIN, closing_view, finish_exits, status_reads
@@ -104,6 +105,34 @@ def monitor_saw(at_least, at_most):
             raise Failure(f"the monitor's longest gap was {longest} s, "
                           f"not within {at_least} to {at_most} s")
     return Step(f"the monitor saw a gap of {at_least} to {at_most} s", run)
+
+
+# What a crash, a sanitizer or a failed check leaves in the program's output.
+CRASH_MARKS = ("AddressSanitizer", "LeakSanitizer", "runtime error:", "terminate called",
+               "Aborted", "Segmentation fault", "ASSERT", "Fatal", "QThread: Destroyed")
+
+
+def clean_output():
+    """The program's output carries no sign of a crash, a sanitizer report or an abort."""
+    def run(s):
+        out = s.program_output()
+        found = [m for m in CRASH_MARKS if m in out]
+        if found:
+            raise Failure(f"the program's output shows {found}")
+    return Step("no crash, sanitizer or abort in the program's output", run)
+
+
+def exit_exits():
+    """Exit closes the wizard, which ends with 0."""
+    def run(s):
+        s.click(s.texts["BTNEXIT"], "push button")
+        try:
+            code = s.wizard.wait(10)
+        except Exception:
+            raise Failure("the wizard did not end within 10 s of Exit")
+        if code != 0:
+            raise Failure(f"the wizard ended with {code}, not 0")
+    return Step("Exit: the wizard ends with 0", run)
 
 
 # --- a whole run with one kind of fault at each request -------------------------------------
@@ -236,10 +265,21 @@ def scenarios(Scenario):
     rows.append(S("h_noanswer", "discovery and web server silent, request by request",
                   no_answer(), sim=[*BASE, "--fault-file", "/run/quvo-lab/ph_noanswer/faults"],
                   freeze_limit=FREEZE_LIMIT, timeout=360))
+    # Leaving while the router misbehaves: the window closed while a reply lingers, and Exit
+    # after the failure's dialog.
+    rows.append(S("h_closelinger", "window closed while the login reply lingers: exit 0", [
+        *TO_DETECTION, until_request(LOGIN), close_window_exits(),
+    ], sim=[*BASE, "--fault", "linger@login"], freeze_limit=FREEZE_LIMIT))
+    rows.append(S("h_exit", "every request held: the dialog's close box, then Exit", [
+        *TO_DETECTION, dialog("ERRIDPWD"), close_box(), no_dialog(), answering(),
+        exit_exits(),
+    ], sim=[*BASE, "--fault", "hold"], freeze_limit=FREEZE_LIMIT))
     # A router whose restart takes its cable down, and its DHCP server with it.
     rows.append(S("h_droplink", "the restart drops the cable and the DHCP server: run ends", [
         *TO_CHOICE, checked("Dynamic IP"), next_(), *to_sent(), request(REBOOT),
         closing_view(), no_dialog(), answering(), finish_exits(),
     ], pc="dhcp", sim=[*BASE, "--restart-drops-link", "--dhcp-pid-file",
                        "/run/quvo-lab/ph_droplink/dhcp.pid"], freeze_limit=FREEZE_LIMIT))
+    for row in rows:
+        row.steps.append(clean_output())
     return rows
