@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Runs one scenario of scenarios.py with the real wizard in its own lab.
 
-  run_scenario.py ID --program PATH --routersim PATH --workdir DIR
+  run_scenario.py ID --program PATH --routersim PATH --workdir DIR [--user NAME] [--table FILE]
 
 Builds the lab "p<ID>" (lab/quvo-lab run: up, the inner run in the PC namespace, always
 down) and runs the scenario there on its own X screen and buses. Exits 0 when every step and
 the request log are as expected, 1 otherwise (after printing what was heard, the request log
-and the program's output), and 77 when it cannot run here (not root, a tool missing)."""
+and the program's output), and 77 when it cannot run here (not root, a tool missing).
+--user runs the program as that user, --table takes the scenario from another table file."""
 
 import argparse
 import fcntl
@@ -56,6 +57,10 @@ def outer(args, scenario):
     command += ["--", sys.executable, os.path.abspath(__file__), scenario.id, "--inside",
                 "--program", args.program, "--routersim", args.routersim,
                 "--workdir", os.path.abspath(args.workdir)]
+    if args.user:
+        command += ["--user", args.user]
+    if args.table:
+        command += ["--table", os.path.abspath(args.table)]
     # The inner run checks that it has a mount namespace of its own before it mounts.
     env = dict(os.environ, QUVO_PROGRAM_OUTER_MNT=os.readlink("/proc/self/ns/mnt"))
     return subprocess.run(command, env=env).returncode
@@ -114,7 +119,7 @@ def inner(args, scenario):
     workdir = os.path.join(os.path.abspath(args.workdir), scenario.id)
     shutil.rmtree(workdir, ignore_errors=True)
     session = Session(args.program, SOURCE, workdir, "p" + scenario.id, scenario.lang,
-                      scenario.env)
+                      scenario.env, user=args.user)
     step_index = -1
     try:
         session.start()
@@ -150,6 +155,13 @@ if __name__ == "__main__":
     p.add_argument("--routersim", required=True)
     p.add_argument("--workdir", required=True)
     p.add_argument("--inside", action="store_true")
+    # The program as another user (with no capability of its own), and a table of its own.
+    p.add_argument("--user")
+    p.add_argument("--table", help="a scenario table file with by_id (default: scenarios.py)")
     a = p.parse_args()
+    if a.table:
+        import importlib
+        sys.path.insert(0, os.path.dirname(os.path.abspath(a.table)))
+        by_id = importlib.import_module(os.path.basename(a.table).removesuffix(".py")).by_id
     sc = by_id(a.id)
     sys.exit(inner(a, sc) if a.inside else outer(a, sc))

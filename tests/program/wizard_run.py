@@ -18,6 +18,16 @@ import time
 
 LANG_SUFFIX = {"": "EN", "-FR": "FR", "-GE": "GE", "-IT": "IT", "-SP": "SP"}
 
+# A session bus that also lets root in, for a wizard run as another user.
+SESSION_BUS_WITH_ROOT = """<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>/usr/share/dbus-1/session.conf</include>
+  <policy context="default"><allow user="root"/></policy>
+</busconfig>
+"""
+
 
 class Failure(Exception):
     """A scenario's expectation that did not hold."""
@@ -115,10 +125,12 @@ class Session:
     """The wizard on its own screen and buses, in the lab named `lab`."""
 
     def __init__(self, program, source_dir, workdir, lab, lang_switch="", extra_env=None,
-                 display=None):
+                 display=None, user=None):
         self.program, self.source_dir, self.workdir = program, source_dir, workdir
         self.extra_env = dict(extra_env or {})
         self.display = display  # an X display to use; None: a virtual screen of its own
+        # A user to run the wizard as, with no capability of its own (None: as the caller).
+        self.user = user
         self.lab, self.lang_switch = lab, lang_switch
         self.texts = Texts(os.path.join(source_dir, "lang"), LANG_SUFFIX[lang_switch])
         self.env = None
@@ -136,6 +148,13 @@ class Session:
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         for sub in ("dhcp", "profiles"):
             os.makedirs(os.path.join(self.workdir, sub), exist_ok=True)
+        if self.user:
+            # The runtime and DHCP state folders must be the user's own.
+            import pwd
+            who = pwd.getpwnam(self.user)
+            for sub in ("runtime", "dhcp"):
+                os.chown(os.path.join(self.workdir, sub), who.pw_uid, who.pw_gid)
+                os.chmod(os.path.join(self.workdir, sub), 0o700)
         env = {k: v for k, v in os.environ.items()
                if k not in ("http_proxy", "HTTP_PROXY", "https_proxy", "no_proxy")}
         env.update({
@@ -163,7 +182,7 @@ class Session:
         os.environ.update({k: env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                                                "XDG_RUNTIME_DIR")})
         self._log = open(os.path.join(self.workdir, "program.log"), "wb")
-        args = [self.program] + ([self.lang_switch] if self.lang_switch else [])
+        args = self.as_user([self.program] + ([self.lang_switch] if self.lang_switch else []))
         self.wizard = self._spawn("wizard", args, stdout=self._log, stderr=subprocess.STDOUT)
         wait_until("the wizard's window is heard", lambda: self.find(self.texts["IDP1MSG"]),
                    20)
@@ -188,6 +207,18 @@ class Session:
                 return json.load(f)
         except (FileNotFoundError, ValueError):
             return None
+
+    def as_user(self, args):
+        """The command that runs args as self.user: its own uid and group only, and no
+        capability but what the program's file grants (setpriv execs, so the pid stays).
+        Without a user, args as they are."""
+        if not self.user:
+            return args
+        import pwd
+        who = pwd.getpwnam(self.user)
+        self.env.update(HOME=self.env["XDG_RUNTIME_DIR"], USER=self.user, LOGNAME=self.user)
+        return ["setpriv", f"--reuid={who.pw_uid}", f"--regid={who.pw_gid}", "--clear-groups",
+                "--inh-caps=-all", "--", *args]
 
     def lab_info(self, key):
         """One fact of the lab ("quvo-lab info"), e.g. its public test address."""
@@ -231,15 +262,23 @@ class Session:
 
     def _start_buses(self):
         bus = os.path.join(self.env["XDG_RUNTIME_DIR"], "session-bus")
-        self._spawn("dbus-daemon", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                    "--address=unix:path=" + bus],
+        config = ["--session"]
+        if self.user:
+            # The buses belong to the wizard's user; its session bus also lets in root, for
+            # these checks (the accessibility bus lets root in by itself).
+            path = os.path.join(self.workdir, "session-bus.conf")
+            with open(path, "w") as f:
+                f.write(SESSION_BUS_WITH_ROOT)
+            config = ["--config-file=" + path]
+        self._spawn("dbus-daemon", self.as_user(["dbus-daemon", *config, "--nofork",
+                                                 "--nopidfile", "--address=unix:path=" + bus]),
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
         wait_until("the session bus", lambda: os.path.exists(bus), 10, 0.02)
         with open(os.path.join(self.workdir, "at-spi.log"), "wb") as log:
-            self._spawn("at-spi-bus-launcher",
-                        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                        stdout=log, stderr=log)
+            self._spawn("at-spi-bus-launcher", self.as_user(
+                ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"]),
+                stdout=log, stderr=log)
 
         def a11y_bus_up():
             r = subprocess.run(["dbus-send", "--session", "--print-reply",
