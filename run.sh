@@ -3,6 +3,7 @@
 #   ./run.sh demo [-FR|-GE|-IT|-SP]   install what is needed, build, run the wizard
 #   ./run.sh test                     install what is needed, build, run every test
 #   ./run.sh build                    install and build only
+#   ./run.sh package                  install what is needed, build the Debian package (dist/)
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
@@ -18,6 +19,7 @@ packages=(
   libnl-3-dev libnl-route-3-dev dbus dbus-daemon libglib2.0-bin gsettings-desktop-schemas busybox
   network-manager systemd libcap2-bin
   libqrencode-dev zbar-tools
+  dpkg-dev lintian desktop-file-utils
   clang clang-14 libclang-rt-14-dev
 )
 
@@ -67,6 +69,10 @@ run_tests() {
   (cd build && ctest --output-on-failure -j2 --timeout 900 -LE '^program$') || status=1
   echo "== The real program in labs, six at a time (they mostly wait on the router) =="
   (cd build && ctest --output-on-failure -j6 --timeout 900 -L '^program$') || status=1
+  echo "== The Debian package from build/: installed, the wizard run from it as a user, purged =="
+  local package_status=0
+  tests/package/package_test.sh build || package_status=$?
+  [ "$package_status" -eq 0 ] || [ "$package_status" -eq 77 ] || status=1
   echo "== Build and test: ThreadSanitizer, the threaded HTTP client =="
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUVO_TSAN=ON \
     -DQUVO_WERROR=ON -DQUVO_BUILD_BENCH=OFF >/dev/null
@@ -98,11 +104,26 @@ run_demo() {
   ls -1 "$out"/*.png
 }
 
+run_package() {
+  # A build folder of its own with Debian's hardening flags; the package takes its program
+  # stripped. lintian reads the package as nobody and fails the command on errors.
+  build build-package -DQUVO_BUILD_TESTS=OFF -DQUVO_BUILD_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+  local deb; deb=$(packaging/build-deb.sh build-package dist)
+  chmod 0644 "$deb"
+  local as=()
+  [ "$(id -u)" -ne 0 ] || as=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp)
+  "${as[@]}" lintian --display-info "$deb"
+  echo "Built $deb: install it with  sudo apt-get install ./$deb"
+}
+
 cmd=${1:-}
 shift || true
 case "$cmd" in
   test) install_packages; run_tests ;;
   demo) install_packages; run_demo "$@" ;;
   build) install_packages; build build ;;
-  *) echo "usage: $0 test | demo [-FR|-GE|-IT|-SP] | build" >&2; exit 2 ;;
+  package) install_packages; run_package ;;
+  *) echo "usage: $0 test | demo [-FR|-GE|-IT|-SP] | build | package" >&2; exit 2 ;;
 esac
