@@ -123,14 +123,15 @@ def inner(args, scenario):
     step_index = -1
     try:
         session.start()
-        if scenario.freeze_limit:
+        freeze_limit = getattr(scenario, "freeze_limit", None)  # other tables may lack it
+        if freeze_limit:
             session.start_monitor()
         for step_index, step in enumerate(scenario.steps):
             step(session)
         step_index = len(scenario.steps)
         check_requests(scenario, session.requests())
-        if scenario.freeze_limit:
-            check_answering(session, scenario.freeze_limit)
+        if freeze_limit:
+            check_answering(session, freeze_limit)
         print(f"scenario {scenario.id} passed: {scenario.what}")
         return 0
     except Exception as e:
