@@ -16,6 +16,11 @@ program=/usr/lib/quvo-setup/quvo-setup
 SKIP=77
 
 skip() { echo "SKIP: $*"; exit $SKIP; }
+# Files named after the program anywhere it could leave some (labs' /etc/netns come and go).
+quvo_files() {
+  find /usr /etc /var/lib/dpkg/info -xdev -path /etc/netns -prune -o -name '*quvo*' -print \
+    2>/dev/null | LC_ALL=C sort
+}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
@@ -60,7 +65,7 @@ mapfile -t paths < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|
   grep -v '^/\?$' | LC_ALL=C sort -u)
 existing=()
 for p in "${paths[@]}"; do [ -e "$p" ] || [ -L "$p" ] && existing+=("$p"); done
-leftovers_before=$(find /usr /etc /var/lib/dpkg/info -xdev -path /etc/netns -prune -o -name '*quvo*' -print 2>/dev/null | sort)
+leftovers_before=$(quvo_files)
 
 echo "== Install with apt-get"
 installed=yes
@@ -125,7 +130,7 @@ for p in "${paths[@]}"; do
   [[ " ${existing[*]} " == *" $p "* ]] || left+=("$p")
 done
 ((${#left[@]} == 0)) || fail "left after the purge: ${left[*]}"
-leftovers_after=$(find /usr /etc /var/lib/dpkg/info -xdev -path /etc/netns -prune -o -name '*quvo*' -print 2>/dev/null | sort)
+leftovers_after=$(quvo_files)
 [ "$leftovers_before" = "$leftovers_after" ] ||
   fail "files named after the program changed: $(diff <(echo "$leftovers_before") \
        <(echo "$leftovers_after") | sed -n 's/^[<>] //p' | tr '\n' ' ')"
