@@ -438,7 +438,9 @@ std::vector<std::string> DiscoverAll(int quietMs) {
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, kPcDevice, sizeof kPcDevice);
     const int big = 4 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    // Room for a whole flood however slowly this thread gets to read (root may exceed the
+    // system's limit).
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(9);
