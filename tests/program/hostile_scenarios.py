@@ -11,6 +11,7 @@ import base64
 import http.client
 import os
 import signal
+import subprocess
 import time
 
 from actions import (TO_DETECTION, Step, close_box, close_window_exits, dialog, no_dialog,
@@ -122,6 +123,16 @@ def clean_output():
     return Step("no crash, sanitizer or abort in the program's output", run)
 
 
+def carrier_lost():
+    """The PC's cable has lost its carrier (the router's end went down)."""
+    def no_carrier():
+        out = subprocess.run(["ip", "-o", "link", "show", "eth0"], capture_output=True,
+                             text=True).stdout
+        return "NO-CARRIER" in out
+    return Step("the PC's eth0 has no carrier",
+                lambda s: wait_until("the PC's eth0 loses its carrier", no_carrier, 10, 0.05))
+
+
 def exit_exits():
     """Exit closes the wizard, which ends with 0."""
     def run(s):
@@ -192,24 +203,12 @@ def whole_run(kind, discovery=()):
 
 
 def live(*specs):
-    """Gives the running router exactly these faults (none: it behaves), through its fault
-    file, and returns once it has read them: it keeps its state and its request log, and the
-    switch takes a few milliseconds, so a fault can be put between two requests that follow
-    each other closely."""
-    def run(s):
-        state = f"/run/quvo-lab/{s.lab}"
-        out = os.path.join(state, "routersim.out")
-
-        def readings():
-            with open(out, errors="replace") as f:
-                return f.read().count("faults:")
-        before = readings()
-        with open(os.path.join(state, "faults"), "w") as f:
-            f.write("".join(spec + "\n" for spec in specs))
-        with open(os.path.join(state, "routersim.pid")) as f:
-            os.kill(int(f.read()), signal.SIGHUP)
-        wait_until("the router has read its faults", lambda: readings() > before, 5, 0.01)
-    return Step(f"router faults now: {', '.join(specs) or 'none'}", run)
+    """Gives the running router exactly these faults (none: it behaves) and returns once it
+    has taken them: it keeps its state and its request log, and the switch takes a few
+    milliseconds, so a fault can be put between two requests that follow each other
+    closely."""
+    return Step(f"router faults now: {', '.join(specs) or 'none'}",
+                lambda s: s.lab_tool("fault", s.lab, *specs))
 
 
 def no_answer():
@@ -263,8 +262,7 @@ def scenarios(Scenario):
                       whole_run(kind, discovery), sim=BASE, freeze_limit=FREEZE_LIMIT,
                       timeout=360))
     rows.append(S("h_noanswer", "discovery and web server silent, request by request",
-                  no_answer(), sim=[*BASE, "--fault-file", "/run/quvo-lab/ph_noanswer/faults"],
-                  freeze_limit=FREEZE_LIMIT, timeout=360))
+                  no_answer(), sim=BASE, freeze_limit=FREEZE_LIMIT, timeout=360))
     # Leaving while the router misbehaves: the window closed while a reply lingers, and Exit
     # after the failure's dialog.
     rows.append(S("h_closelinger", "window closed while the login reply lingers: exit 0", [
@@ -277,9 +275,8 @@ def scenarios(Scenario):
     # A router whose restart takes its cable down, and its DHCP server with it.
     rows.append(S("h_droplink", "the restart drops the cable and the DHCP server: run ends", [
         *TO_CHOICE, checked("Dynamic IP"), next_(), *to_sent(), request(REBOOT),
-        closing_view(), no_dialog(), answering(), finish_exits(),
-    ], pc="dhcp", sim=[*BASE, "--restart-drops-link", "--dhcp-pid-file",
-                       "/run/quvo-lab/ph_droplink/dhcp.pid"], freeze_limit=FREEZE_LIMIT))
+        carrier_lost(), closing_view(), no_dialog(), answering(), finish_exits(),
+    ], pc="dhcp", sim=[*BASE, "--restart-drops-link"], freeze_limit=FREEZE_LIMIT))
     for row in rows:
         row.steps.append(clean_output())
     return rows
