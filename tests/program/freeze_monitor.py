@@ -8,9 +8,10 @@ and waits for its answer on the root window. A toolkit answers these from its ev
 a program whose user-interface thread is blocked does not answer until it runs again. The
 monitor writes, after every ping, one JSON line to STATUSFILE (replacing it):
   {"longest": seconds, "since": seconds, "answers": n, "ended": false}
-"longest" is the longest time seen without an answer (the time from one answer, or the
-first ping, to the next answer); "since" is the time since the last answer now. It runs until
-SIGTERM, or until the window is gone ("ended": true)."""
+"longest" is the longest time a ping waited for its answer; "since" is how long the oldest
+unanswered ping has waited now (0 when all are answered). Each wait counts from the ping's
+own sending, so a monitor that was itself not scheduled for a while sees no gap from that.
+It runs until SIGTERM, or until the window is gone ("ended": true)."""
 
 import json
 import os
@@ -62,27 +63,31 @@ def main():
             time.sleep(0.1)
 
     serial = 0
-    started = time.monotonic()
-    last_answer = started  # the gap counts from the first ping
+    sent = {}  # serial -> when it was sent, for the pings not answered yet
     longest = 0.0
     answers = 0
     ended = False
-    next_ping = started
+    next_ping = time.monotonic()
+
+    def waiting(now):
+        return now - min(sent.values()) if sent else 0.0
+
     while running[0] and not ended:
         now = time.monotonic()
         if now >= next_ping:
             serial += 1
             event = protocol.event.ClientMessage(
                 window=window, client_type=wm_protocols,
-                data=(32, [ping, serial & 0xFFFFFFFF, window.id, 0, 0]))
+                data=(32, [ping, serial, window.id, 0, 0]))
             try:
                 window.send_event(event, event_mask=X.NoEventMask)
                 d.flush()
             except (error.XError, ConnectionError):
                 ended = True
+            sent[serial] = now
             next_ping = now + interval
-            write_status(path, {"longest": round(max(longest, now - last_answer), 3),
-                                "since": round(now - last_answer, 3), "answers": answers,
+            write_status(path, {"longest": round(max(longest, waiting(now)), 3),
+                                "since": round(waiting(now), 3), "answers": answers,
                                 "ended": False})
         timeout = max(0.0, next_ping - time.monotonic())
         readable, _, _ = select.select([d.fileno()], [], [], timeout)
@@ -91,10 +96,11 @@ def main():
                 while d.pending_events():
                     e = d.next_event()
                     if (e.type == X.ClientMessage and e.client_type == wm_protocols and
-                            e.data[1][0] == ping):
+                            e.data[1][0] == ping and e.data[1][1] in sent):
                         got = time.monotonic()
-                        longest = max(longest, got - last_answer)
-                        last_answer = got
+                        # Answers come in order: this one answers every older ping too.
+                        for old in [k for k in sent if k <= e.data[1][1]]:
+                            longest = max(longest, got - sent.pop(old))
                         answers += 1
                     elif e.type == X.DestroyNotify and e.window.id == window.id:
                         ended = True
@@ -102,8 +108,8 @@ def main():
                 ended = True
     now = time.monotonic()
     if not ended:
-        longest = max(longest, now - last_answer)
-    write_status(path, {"longest": round(longest, 3), "since": round(now - last_answer, 3),
+        longest = max(longest, waiting(now))
+    write_status(path, {"longest": round(longest, 3), "since": round(waiting(now), 3),
                         "answers": answers, "ended": ended})
 
 

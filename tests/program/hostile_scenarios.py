@@ -244,7 +244,7 @@ def scenarios(Scenario):
     rows = [
         # The monitor itself: a stopped program is seen, and one that runs again is not.
         S("h_monitor", "the freeze monitor sees a program stopped for 2 s", [
-            frozen_for(2), monitor_saw(1.8, 3.5),
+            frozen_for(2), monitor_saw(1.5, 3.5),
         ], freeze_limit=3.5),
     ]
     # Each kind at every request; where a discovery answer can be odd in the same way, the
