@@ -11,6 +11,7 @@
 #include "ui/Application.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace quvo {
@@ -31,9 +32,15 @@ int RunWizard(int argc, char** argv) {
     kit::Application app(argc, argv);
     try {
         TMainForm mainForm;
-        TErrMsgForm errMsgForm;
-        InstallTcpIpRepair(errMsgForm);
-        TProxySettingDlg proxySettingDlg;
+        // The dialogs open only after a step has run: they are built once the main window's
+        // first frame is drawn, so start-up draws it sooner. Destroyed before the window.
+        std::unique_ptr<TErrMsgForm> errMsgForm;
+        std::unique_ptr<TProxySettingDlg> proxySettingDlg;
+        QObject::connect(&mainForm, &TMainForm::firstFrameShown, &mainForm, [&] {
+            errMsgForm = std::make_unique<TErrMsgForm>();
+            InstallTcpIpRepair(*errMsgForm);
+            proxySettingDlg = std::make_unique<TProxySettingDlg>();
+        });
         ReportFirstPaintIfAsked(&mainForm);
         mainForm.show();
         QApplication::exec();

@@ -10,12 +10,14 @@
 #include "steps/StatusSteps.h"
 #include "steps/InternetSteps.h"
 #include "ui/Window.h"
+#include "ui_InternetFields.h"
 #include "ui_MainForm.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 #include <csignal>
 
 namespace quvo {
@@ -30,7 +32,7 @@ const char* const kCaption = "Parvex Installation CD";
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::MainForm) {
     ResetRunStop();
-    ui_->setupUi(this);
+    ui_->MainFormPages::setupUi(this);
     setFixedSize(720, 480);
     forms().MainForm = this;
     // The last page created lies on top until start-up brings the first to the front. The
@@ -39,7 +41,6 @@ TMainForm::TMainForm(QWidget* parent)
     controller_ = std::make_unique<PageController>(*this);
     RegisterInstallSteps(*this);
     RegisterStatusSteps(*this);
-    RegisterInternetSteps(*this);
 
     auto& c = *controller_;
     auto* ui = ui_.get();
@@ -102,6 +103,7 @@ TMainForm::TMainForm(QWidget* parent)
         box.exec();
     }
     kit::CenterOnScreen(this);
+    startingUp_ = false;
 }
 
 TMainForm::~TMainForm() {
@@ -120,12 +122,73 @@ void TMainForm::BringToFront(QWidget* page) {
     front_ = page;
 }
 
+void TMainForm::EnsureInternetFields() const {
+    if (!fieldsBuilt_ && !startingUp_)
+        const_cast<TMainForm*>(this)->BuildInternetFields();
+}
+
+Ui::MainForm* TMainForm::ui() const {
+    EnsureInternetFields();
+    return ui_.get();
+}
+
+PageController& TMainForm::controller() {
+    EnsureInternetFields();
+    return *controller_;
+}
+
+void TMainForm::BuildInternetFields() {
+    fieldsBuilt_ = true;
+    // uic builds the panels on a holder; they then move onto their page, above its other
+    // controls, in the form's order, keeping their places and their hidden state.
+    QWidget holder;
+    ui_->InternetFields::setupUi(&holder);
+    auto* ui = ui_.get();
+    for (kit::Panel* p : {ui->ISWANAllPL, ui->ISWANOtherPL, ui->ISWANStaticPL, ui->ISWANPPPoEPL,
+                          ui->ISWANPPTPPL, ui->ISWANL2TPPL, ui->ISWANBigPondPL, ui->ISWANTeliaPL,
+                          ui->ISWLANPL}) {
+        p->setParent(ui->InternetSettingPL);
+        p->setColor(kPanelColour);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->ISWANAllPLDynamicRB, ui->ISWANAllPLStaticRB, ui->ISWANAllPLPPPoERB,
+             ui->ISWANAllPLOtherRB, ui->ISSelectPPTPRB, ui->ISSelectL2TPRB,
+             ui->ISSelectBigPondRB, ui->ISSelectTeliaRB, ui->ISWANL2TPDHCPRB,
+             ui->ISWANL2TPStaticIPRB}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, kPanelColour);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+    RegisterInternetSteps(*this);
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        // Start-up shows the first install step, which needs none of the input panels.
+        struct StartUp {
+            bool& flag;
+            explicit StartUp(bool& f) : flag(f) { flag = true; }
+            ~StartUp() { flag = false; }
+        } startUp(startingUp_);
         FormShow();
     }
+}
+
+void TMainForm::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        // Once this frame is on screen.
+        QTimer::singleShot(0, this, &TMainForm::AfterFirstFrame);
+    }
+}
+
+void TMainForm::AfterFirstFrame() {
+    EnsureInternetFields();
+    emit firstFrameShown();
 }
 
 void TMainForm::FormShow() {
@@ -148,24 +211,10 @@ void TMainForm::FormShow() {
     bitmaps::LoadInternetButtons(*this);
     bitmaps::LoadStatusButtons(*this);
 
-    auto* ui = ui_.get();
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ui->ISWANAllPLDynamicRB, ui->ISWANAllPLStaticRB, ui->ISWANAllPLPPPoERB,
-             ui->ISWANAllPLOtherRB, ui->ISSelectPPTPRB, ui->ISSelectL2TPRB,
-             ui->ISSelectBigPondRB, ui->ISSelectTeliaRB, ui->ISWANL2TPDHCPRB,
-             ui->ISWANL2TPStaticIPRB}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, kPanelColour);
-        w->setPalette(p);
-        w->setAutoFillBackground(true);
-    }
-    for (kit::Panel* p : {ui->ISWANAllPL, ui->ISWANStaticPL, ui->ISWANPPPoEPL, ui->ISWANOtherPL,
-                          ui->ISWANPPTPPL, ui->ISWANL2TPPL, ui->ISWANBigPondPL, ui->ISWANTeliaPL,
-                          ui->ISWLANPL})
-        p->setColor(kPanelColour);
-
+    // The radio buttons and panels of the Internet-setting page get the page colour when
+    // they are built (BuildInternetFields).
     controller_->InstallDeviceNext();
-    BringToFront(ui->InstallDevicePL);
+    BringToFront(ui_->InstallDevicePL);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -3,7 +3,7 @@
 #include "ui/Panel.h"
 
 #include <QAccessibleWidget>
-#include <QBitmap>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,18 +25,39 @@ void Image::setArtwork(const QString& path) {
     update();
 }
 
+bool Image::setPictureFile(const QString& path) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid())
+        return false;
+    artwork_.clear();
+    picture_ = QPixmap();
+    shown_ = QPixmap();
+    file_ = path;
+    ++pictureChanges_;
+    if (autoSize_)
+        resize(size);
+    update();
+    return true;
+}
+
 void Image::loadArtwork() const {
-    if (artwork_.isEmpty())
-        return;
     auto* self = const_cast<Image*>(this);
-    const QString path = std::exchange(self->artwork_, QString());
-    self->setPicture(QPixmap(path));
+    if (!artwork_.isEmpty())
+        self->setPicture(QPixmap(std::exchange(self->artwork_, QString())));
+    else if (!file_.isEmpty())
+        self->assignPicture(QPixmap(std::exchange(self->file_, QString())));
 }
 
 void Image::setPicture(const QPixmap& picture) {
     artwork_.clear();
-    picture_ = picture;
+    file_.clear();
     ++pictureChanges_;
+    assignPicture(picture);
+}
+
+void Image::assignPicture(const QPixmap& picture) {
+    picture_ = picture;
     if (autoSize_ && !picture_.isNull())
         resize(picture_.size());
     rebuildShown();
@@ -44,6 +65,7 @@ void Image::setPicture(const QPixmap& picture) {
 
 void Image::clearPicture() {
     artwork_.clear();
+    file_.clear();
     picture_ = QPixmap();
     ++pictureChanges_;
     rebuildShown();
@@ -51,7 +73,8 @@ void Image::clearPicture() {
 
 void Image::setTransparent(bool on) {
     transparent_ = on;
-    rebuildShown();
+    if (artwork_.isEmpty() && file_.isEmpty())
+        rebuildShown();
 }
 
 void Image::setAutoSize(bool on) {
@@ -73,9 +96,17 @@ void Image::setProportional(bool on) {
 void Image::rebuildShown() {
     shown_ = picture_;
     if (transparent_ && !picture_.isNull()) {
-        const QImage image = picture_.toImage();
-        const QColor key = image.pixelColor(0, image.height() - 1);
-        shown_.setMask(picture_.createMaskFromColor(key, Qt::MaskInColor));
+        // Every pixel of the bottom-left pixel's colour becomes see-through; one pass over a
+        // copy instead of a mask bitmap laid over a converted copy.
+        QImage image = picture_.toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = image.pixel(0, image.height() - 1);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = line[x] == key ? 0 : qPremultiply(line[x]);
+        }
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        shown_ = QPixmap::fromImage(std::move(image));
     }
     update();
 }

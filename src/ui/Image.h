@@ -33,6 +33,12 @@ public:
     QString artwork() const { return artwork_; }
     void setArtwork(const QString& path);
 
+    // Replaces the picture with the one in a file or resource, which is decoded when the
+    // control is first painted or its picture is asked for; only its header is read now (an
+    // image that sizes to its picture takes that size at once). False, with the picture
+    // unchanged, when the file is missing or holds no readable picture.
+    bool setPictureFile(const QString& path);
+
     bool transparent() const { return transparent_; }
     void setTransparent(bool on);
     bool autoSize() const { return autoSize_; }
@@ -64,8 +70,10 @@ protected:
 private:
     void rebuildShown();
     void loadArtwork() const;
+    void assignPicture(const QPixmap& picture);
 
     QString artwork_; // not yet decoded while non-empty
+    QString file_;    // the same for a picture file (already counted as a change)
     QPixmap picture_;
     QPixmap shown_; // the picture with the transparent colour masked out
     bool transparent_ = false;

@@ -157,10 +157,9 @@ void LoadLocalizedBitmap(kit::Image* image, const char* baseName) {
     const WizardState& state = wizardState();
     const QString name = QLatin1String(baseName) + QLatin1String(LanguageSuffix(state.language));
     const LanguagePack* pack = state.resourceLibrary;
-    QPixmap picture;
-    if (pack == nullptr || !picture.load(pack->picturePath(name)))
+    // Decoded when the image is first drawn, so pictures of hidden pages cost nothing yet.
+    if (pack == nullptr || !image->setPictureFile(pack->picturePath(name)))
         throw kit::ResourceError(name.toStdString());
-    image->setPicture(picture);
     QFile file(pack->textPath(name));
     if (!file.open(QIODevice::ReadOnly))
         return;
