@@ -107,15 +107,16 @@ run_demo() {
 run_package() {
   # A build folder of its own with Debian's hardening flags; the package takes its program
   # stripped. lintian reads the package as nobody and fails the command on errors.
+  local flags="DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get"
   build build-package -DQUVO_BUILD_TESTS=OFF -DQUVO_BUILD_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+    "-DCMAKE_CXX_FLAGS=$(env $flags CPPFLAGS) $(env $flags CXXFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$(env $flags LDFLAGS)"
   local deb; deb=$(packaging/build-deb.sh build-package dist)
   chmod 0644 "$deb"
   local as=()
   [ "$(id -u)" -ne 0 ] || as=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp)
   "${as[@]}" lintian --display-info "$deb"
-  echo "Built $deb: install it with  sudo apt-get install ./$deb"
+  echo "Built $deb; install it with: sudo apt-get install $deb"
 }
 
 cmd=${1:-}
