@@ -27,6 +27,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace quvo::test {
 namespace {
@@ -452,8 +453,9 @@ TEST(AccessibilityWalk, EveryReachableControlOfEveryPageAndDialogIsNamedInTheWin
     qunsetenv(kProfilesDirVariable);
 }
 
-// The walk itself: it must see a control that is reachable only through the tree, and
-// refuse the faults it is there for.
+// The walk itself catches each fault it is there for: a control without a name, a name of
+// another language's pack or of none, a clickable picture that screen readers do not see as
+// a control, and a window title in another language.
 TEST(AccessibilityWalk, FindsUnnamedAndWronglyNamedControls) {
     Wizard w(kGerman);
     w.Show();
@@ -482,7 +484,7 @@ TEST(AccessibilityWalk, FindsUnnamedAndWronglyNamedControls) {
         c.control->setAccessibleName(before);
     }
     // A picture that the mouse can click is a control that a screen reader must know.
-    auto* stray = new kit::Image(w.err.get());
+    auto stray = std::make_unique<kit::Image>(w.err.get());
     stray->setObjectName(QStringLiteral("StrayIB"));
     stray->setCursor(Qt::PointingHandCursor);
     stray->show();
@@ -493,7 +495,7 @@ TEST(AccessibilityWalk, FindsUnnamedAndWronglyNamedControls) {
                     faults[0].contains(QStringLiteral("no control to a screen reader")))
             << faults[0].toStdString();
     }
-    delete stray;
+    stray.reset();
     // A window title in another language is caught like a control's name.
     w.err->setWindowTitle(QStringLiteral("Error"));
     const QStringList faults = WalkAllWindows(kGerman);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QResource>
+#include <QSet>
 #include <QtEndian>
 #include <atomic>
 #include <vector>
@@ -67,8 +68,24 @@ bool LanguagePack::IsWellFormed(const QByteArray& d) {
             const quint64 first = Read32(d, node + 10);
             if (count > nodeCount || first > nodeCount - count)
                 return false;
-            for (quint64 i = 0; i < count; ++i)
+            // A look-up finds an entry by its name among its siblings: two siblings of one
+            // name (a damaged name offset) would hand out the other one's data.
+            QSet<QByteArray> siblingNames;
+            for (quint64 i = 0; i < count; ++i) {
+                const qsizetype child = static_cast<qsizetype>(tree + (first + i) * nodeSize);
+                const quint64 childName = names + Read32(d, child);
+                if (!Fits(d, childName, 6))
+                    return false;
+                const quint64 length = Read16(d, static_cast<qsizetype>(childName));
+                if (!Fits(d, childName + 6, length * 2))
+                    return false;
+                const QByteArray name = d.mid(static_cast<qsizetype>(childName + 6),
+                                              static_cast<qsizetype>(length * 2));
+                if (siblingNames.contains(name))
+                    return false;
+                siblingNames.insert(name);
                 pending.push_back(first + i);
+            }
         } else {
             const quint64 blockAt = data + Read32(d, node + 10);
             if (!Fits(d, blockAt, 4))
