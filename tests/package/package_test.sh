@@ -38,12 +38,17 @@ user=quvopkg$$
 installed=
 made_user=
 cleanup() {
+  local rc=$?
   if [ -n "$installed" ] && dpkg-query -W "$pkg" >/dev/null 2>&1; then
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$pkg" >/dev/null 2>&1 ||
       dpkg --purge "$pkg" >/dev/null 2>&1
   fi
   [ -z "$made_user" ] || userdel "$user" >/dev/null 2>&1
-  rm -rf "$work"
+  if [ "$rc" -eq 0 ] || [ "$rc" -eq $SKIP ]; then
+    rm -rf "$work"
+  else
+    echo "The package, the run's logs and screenshot are kept in $work" >&2
+  fi
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
