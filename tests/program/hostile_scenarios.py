@@ -12,6 +12,7 @@ import http.client
 import os
 import signal
 import subprocess
+import threading
 import time
 
 from actions import (TO_DETECTION, Step, close_box, close_window_exits, dialog, no_dialog,
@@ -211,28 +212,60 @@ def live(*specs):
                 lambda s: s.lab_tool("fault", s.lab, *specs))
 
 
+def arm(line, count, *specs):
+    """From now on watches the router's request log, and the moment it holds `count`
+    requests with this line, gives the router these faults: the switch then lands between
+    that request and the next, even when the next follows within a second. fired() checks
+    that it did."""
+    def run(s):
+        s.armed = [False]
+
+        def watch():
+            deadline = time.monotonic() + 90
+            while time.monotonic() < deadline:
+                if [r.line() for r in s.requests()].count(line) >= count:
+                    s.lab_tool("fault", s.lab, *specs)
+                    s.armed[0] = True
+                    return
+                time.sleep(0.01)
+        s.armed_thread = threading.Thread(target=watch, daemon=True)
+        s.armed_thread.start()
+    return Step(f"faults {', '.join(specs)} once {count} x {line!r} arrived", run)
+
+
+def fired():
+    def run(s):
+        s.armed_thread.join(90)
+        if not s.armed[0]:
+            raise Failure("the armed faults were never given")
+    return Step("the armed faults were given", run)
+
+
 def no_answer():
     """The web server answers no connection: switched on for one request after another, each
     time once the request before it has reached the router."""
     on, off = live("no-answer"), live()
+
+    def after(line, count=1):
+        return arm(line, count, "no-answer")
     return [
         live("no-discovery"), *TO_DETECTION, dialog("ERRIDLAN"),     # 10000: nothing answered
         on, ok(), dialog("ERRIDPWD"),                                # 10030: the probe
-        off, ok(), request(PROBE, 1), on, dialog("ERRIDLAN"),        # 10090: the login check
-        off, ok(), request(LOGIN, 1), on, shows("ISSTEP1MSG"),       # the type's reading
-        checked("PPPoE"), off, choose("Dynamic IP"), next_enabled(),
+        off, after(PROBE), ok(), dialog("ERRIDLAN"), fired(),        # 10090: the login check
+        off, after(LOGIN), ok(), shows("ISSTEP1MSG"),                # the type's reading
+        checked("PPPoE"), fired(), off, choose("Dynamic IP"), next_enabled(),
         on, next_(), shows("ISSTEP3MSG"), step_done(), no_dialog(), next_enabled(False),
         off, back(), shows("ISSTEP1MSG"), next_(), shows("ISSTEP3MSG"), next_enabled(),
         next_(), shows("ISP4MSG1"),
         on, next_(), dialog("ERRIDLAN", timeout=60), ok(),           # 11010: each command
-        off, back(), shows("ISP4MSG1"), next_(), request(PRIM_DYNAMIC, 1),
-        on, dialog("ERRIDLAN", timeout=60), ok(),
-        off, back(), shows("ISP4MSG1"), next_(), request(WLAP_OPEN, 1),
-        on, dialog("ERRIDLAN", timeout=60), ok(), shows("ISP4MSG2"), next_enabled(False),
-        off, back(), shows("ISP4MSG1"), next_(), request(REBOOT, 1),
-        on, dialog("ERRIDLAN", timeout=60), shows("NSSTEP1MSG"),     # 12000: the status login
-        off, ok(), request(STATUS_LOGIN, 2),
-        on, dialog("ERRNSSETTING", timeout=60), status_reads(0),     # 12030: the status page
+        off, back(), shows("ISP4MSG1"), after(PRIM_DYNAMIC), next_(),
+        dialog("ERRIDLAN", timeout=60), fired(), ok(),
+        off, back(), shows("ISP4MSG1"), after(WLAP_OPEN), next_(),
+        dialog("ERRIDLAN", timeout=60), fired(), ok(), shows("ISP4MSG2"), next_enabled(False),
+        off, back(), shows("ISP4MSG1"), after(REBOOT), next_(),
+        dialog("ERRIDLAN", timeout=60), shows("NSSTEP1MSG"), fired(),  # 12000: status login
+        off, after(STATUS_LOGIN, 2), ok(),
+        dialog("ERRNSSETTING", timeout=60), fired(), status_reads(0),  # 12030: status page
         off, ok(), shows("ISSTEP1MSG"),
         next_(), shows("ISSTEP3MSG"), next_(), shows("ISP4MSG1"), next_(),
         closing_view(), no_dialog(), answering(), finish_exits(),
