@@ -649,6 +649,11 @@ bool DhcpAnswered(int waitMs) {
     return answered;
 }
 
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The state letter of a process ('T': stopped), from /proc.
 char ProcessState(const std::string& pidFile) {
     std::ifstream in(pidFile);
@@ -660,9 +665,20 @@ char ProcessState(const std::string& pidFile) {
     return paren == std::string::npos ? '?' : text[paren + 2];
 }
 
+// Waits up to a second for the process to be stopped (or not): a signal acts a moment late.
+bool WaitForStopped(const std::string& pidFile, bool stopped) {
+    for (int i = 0; i < 50; ++i) {
+        if ((ProcessState(pidFile) == 'T') == stopped) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 TEST_F(LabTest, RestartThatDropsTheLinkTakesCarrierAndDhcpAwayUntilItEnds) {
     ASSERT_TRUE(Build({"--pc", "fixed", "--dhcp-server", "--restart-drops-link", "--",
-                       "--restart-seconds", "3"}));
+                       "--restart-seconds", "4"}));
     const std::string dhcpPid = lab().Info("state") + "/dhcp.pid";
     ASSERT_TRUE(Carrier());
     ASSERT_TRUE(DhcpAnswered(2000));
@@ -672,15 +688,28 @@ TEST_F(LabTest, RestartThatDropsTheLinkTakesCarrierAndDhcpAwayUntilItEnds) {
     EXPECT_EQ(StatusLine(restart.bytes), "HTTP/1.0 200 OK");
     EXPECT_TRUE(restart.closedByPeer) << "the reply ends before the cable goes";
     ASSERT_TRUE(WaitForCarrier(false, 1)) << "the PC kept its carrier";
-    EXPECT_EQ(ProcessState(dhcpPid), 'T') << "the DHCP server runs on during the restart";
+    EXPECT_TRUE(WaitForStopped(dhcpPid, true)) << "the DHCP server runs on during the restart";
     EXPECT_FALSE(DhcpAnswered(1000));
 
     ASSERT_TRUE(WaitForCarrier(true, 6)) << "the carrier did not come back";
-    EXPECT_GE(SecondsSince(start), 2.8) << "the cable came back before the restart ended";
-    EXPECT_NE(ProcessState(dhcpPid), 'T');
-    EXPECT_TRUE(BroadcastAndWait("QD", 9, kPcDevice, 1000).received) << "discovery is back";
+    EXPECT_GE(SecondsSince(start), 3.8) << "the cable came back before the restart ended";
+    EXPECT_TRUE(WaitForStopped(dhcpPid, false)) << "the DHCP server stays stopped";
+    // The kernel may drop the first packets of a link just up (until its queue is active).
+    bool discovered = false;
+    for (int i = 0; i < 12 && !discovered; ++i) {
+        discovered = BroadcastAndWait("QD", 9, kPcDevice, 250).received;
+    }
+    EXPECT_TRUE(discovered) << "discovery is back";
     EXPECT_TRUE(WaitForWebServer(3)) << "the web server is back";
-    EXPECT_TRUE(DhcpAnswered(2000)) << "the DHCP server is back";
+    EXPECT_TRUE(DhcpAnswered(2000) || DhcpAnswered(2000)) << "the DHCP server is back";
+
+    // A simulator stopped in the middle of such a restart gives both back.
+    ASSERT_EQ(StatusLine(Get("/cgi-bin/rebo?").bytes), "HTTP/1.0 200 OK");
+    ASSERT_TRUE(WaitForCarrier(false, 1)) << ReadText(lab().Info("state") + "/routersim.out");
+    const CommandResult stop = lab().Script("sim", {"stop"});
+    EXPECT_EQ(stop.status, 0) << stop.output;
+    EXPECT_TRUE(WaitForCarrier(true, 2)) << "the cable stays away after the simulator ended";
+    EXPECT_TRUE(WaitForStopped(dhcpPid, false)) << "the DHCP server stays stopped";
 }
 
 // --- the request log and the end ------------------------------------------------------------

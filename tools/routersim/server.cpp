@@ -145,6 +145,10 @@ bool WriteFileText(const char* path, const std::string& text) {
 Server::Server(Router& router, RequestLog& log) : router_(router), log_(log) {}
 
 Server::~Server() {
+    // The link and the DHCP server first: that needs a socket still open.
+    if (linkDropped_ || stoppedDhcp_ != 0) {
+        RestoreLink();
+    }
     for (Connection& c : connections_) {
         if (c.fd >= 0) {
             ::close(c.fd);
@@ -158,9 +162,6 @@ Server::~Server() {
     }
     if (pingSilenced_) {
         SetPingSilence(false);
-    }
-    if (linkDropped_ || stoppedDhcp_ != 0) {
-        RestoreLink();
     }
     if (signals_ >= 0) {
         ::close(signals_);
@@ -792,6 +793,19 @@ void Server::DropLink() {
         std::memcpy(&lanNetmask_, &netmask.ifr_netmask, sizeof lanNetmask_);
         std::memcpy(&lanBroadcast_, &broadcast.ifr_broadaddr, sizeof lanBroadcast_);
     }
+    // The LAN's DHCP server goes quiet with the router, before the
+    // PC can see the cable go.
+    const std::string& pidFile = router_.options().dhcpPidFile;
+    if (!pidFile.empty()) {
+        const std::string text = ReadFileText(pidFile.c_str());
+        const long pid = std::strtol(text.c_str(), nullptr, 10);
+        if (pid > 1 && kill(static_cast<pid_t>(pid), SIGSTOP) == 0) {
+            stoppedDhcp_ = static_cast<pid_t>(pid);
+        } else {
+            std::fprintf(stderr, "quvo-routersim: cannot stop the DHCP server of %s\n",
+                         pidFile.c_str());
+        }
+    }
     ifreq flags = request();
     if (ioctl(udp_, SIOCGIFFLAGS, &flags) == 0) {
         flags.ifr_flags = static_cast<short>(flags.ifr_flags & ~IFF_UP);
@@ -804,18 +818,6 @@ void Server::DropLink() {
                      std::strerror(errno));
     }
 
-    // The LAN's DHCP server goes quiet with the router.
-    const std::string& pidFile = router_.options().dhcpPidFile;
-    if (!pidFile.empty()) {
-        const std::string text = ReadFileText(pidFile.c_str());
-        const long pid = std::strtol(text.c_str(), nullptr, 10);
-        if (pid > 1 && kill(static_cast<pid_t>(pid), SIGSTOP) == 0) {
-            stoppedDhcp_ = static_cast<pid_t>(pid);
-        } else {
-            std::fprintf(stderr, "quvo-routersim: cannot stop the DHCP server of %s\n",
-                         pidFile.c_str());
-        }
-    }
     std::fprintf(stderr, "quvo-routersim: %s down for the restart\n", name.c_str());
 }
 
@@ -827,6 +829,11 @@ void Server::RestoreLink() {
         r.ifr_addr.sa_family = AF_INET;
         return r;
     };
+    // The DHCP server first, so it runs again before the PC sees the cable come back.
+    if (stoppedDhcp_ != 0) {
+        kill(stoppedDhcp_, SIGCONT);
+        stoppedDhcp_ = 0;
+    }
     if (linkDropped_) {
         ifreq flags = request();
         if (ioctl(udp_, SIOCGIFFLAGS, &flags) == 0) {
@@ -851,10 +858,6 @@ void Server::RestoreLink() {
             std::fprintf(stderr, "quvo-routersim: %s: address %s again%s\n", name.c_str(),
                          AddressText(lanAddress_.sin_addr).c_str(), ok ? "" : " failed");
         }
-    }
-    if (stoppedDhcp_ != 0) {
-        kill(stoppedDhcp_, SIGCONT);
-        stoppedDhcp_ = 0;
     }
 }
 
