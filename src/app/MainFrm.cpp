@@ -33,6 +33,11 @@ TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::MainForm) {
     ResetRunStop();
     ui_->MainFormPages::setupUi(this);
+    // The form's style sheet sets the fonts of the text controls, which all lie on the
+    // Internet page's input panels: it is applied with them, so start-up polishes no widget
+    // through it.
+    styleSheet_ = styleSheet();
+    setStyleSheet(QString());
     setFixedSize(720, 480);
     forms().MainForm = this;
     // The last page created lies on top until start-up brings the first to the front. The
@@ -150,6 +155,7 @@ void TMainForm::BuildInternetFields() {
         p->setParent(ui->InternetSettingPL);
         p->setColor(kPanelColour);
     }
+    setStyleSheet(styleSheet_);
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui->ISWANAllPLDynamicRB, ui->ISWANAllPLStaticRB, ui->ISWANAllPLPPPoERB,
              ui->ISWANAllPLOtherRB, ui->ISSelectPPTPRB, ui->ISSelectL2TPRB,

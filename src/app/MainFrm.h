@@ -55,6 +55,7 @@ private:
     std::unique_ptr<PageController> controller_;
     std::unique_ptr<LanguagePack> pack_;
     QWidget* front_ = nullptr;
+    QString styleSheet_; // the form's, applied with the input panels
     bool shown_ = false;
     bool painted_ = false;
     bool fieldsBuilt_ = false;
