@@ -2,13 +2,17 @@
 #include "app/LanguageSwitch.h"
 #include "base/FindNoCase.h"
 #include "base/FixedText.h"
+#include "base/TrustedSetting.h"
 #include "base/WaitPumping.h"
 #include "state/WizardState.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace quvo {
 namespace {
@@ -75,6 +79,55 @@ TEST(LanguageSwitch, SearchesSwitchesInTableOrderAsCaseSensitiveSubstrings) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(LanguageFromCommandLine(c.commandLine), c.language) << c.commandLine;
+}
+
+// With file capabilities, a path setting counts only when nobody but root can change what it
+// names: any other user could otherwise run code of their own with the wizard's capabilities.
+TEST(TrustedSetting, SecureModeTakesOnlyPathsOwnedAndWritableOnlyByRoot) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::absolute("trusted-setting-fixture");
+    fs::remove_all(base);
+    fs::create_directories(base / "dir");
+    fs::permissions(base, fs::perms(0755));
+    fs::permissions(base / "dir", fs::perms(0755));
+    const fs::path tool = base / "dir" / "tool";
+    std::ofstream(tool) << "#!/bin/sh\n";
+    fs::permissions(tool, fs::perms(0755));
+    if (::geteuid() != 0 || !OwnedAndWritableOnlyByRoot(tool.string()))
+        GTEST_SKIP() << "needs root and a build folder only root can write";
+    const fs::path outside = fs::temp_directory_path() / "quvo-untrusted-tool";
+    std::ofstream(outside) << "#!/bin/sh\n";
+    fs::remove(base / "dir" / "link-out");
+    fs::create_symlink(outside, base / "dir" / "link-out");
+
+    auto secure = [](const std::string& value) {
+        ::setenv("QUVO_TRUST_TEST", value.c_str(), 1);
+        const std::string got = TrustedPathSetting("QUVO_TRUST_TEST", true);
+        ::unsetenv("QUVO_TRUST_TEST");
+        return got;
+    };
+    EXPECT_EQ(secure(tool.string()), tool.string());
+    EXPECT_EQ(secure("/bin/sh"), "/bin/sh");                       // through the /bin link
+    EXPECT_EQ(secure(outside.string()), "");                        // in a folder all may write
+    EXPECT_EQ(secure((base / "dir" / "link-out").string()), "");   // a link to such a file
+    EXPECT_EQ(secure((base / "dir" / "missing").string()), "");
+    EXPECT_EQ(secure("dir/tool"), "");                              // relative
+
+    fs::permissions(tool, fs::perms(0775));
+    EXPECT_EQ(secure(tool.string()), "") << "group may write the file";
+    fs::permissions(tool, fs::perms(0755));
+    fs::permissions(base / "dir", fs::perms(0757));
+    EXPECT_EQ(secure(tool.string()), "") << "others may write a folder above it";
+    fs::permissions(base / "dir", fs::perms(0755));
+    ASSERT_EQ(::chown(tool.c_str(), 1234, 0), 0);
+    EXPECT_EQ(secure(tool.string()), "") << "another user owns it";
+
+    // Without secure-execution mode any absolute path counts, as tests and the lab need.
+    ::setenv("QUVO_TRUST_TEST", outside.c_str(), 1);
+    EXPECT_EQ(TrustedPathSetting("QUVO_TRUST_TEST", false), outside.string());
+    ::unsetenv("QUVO_TRUST_TEST");
+    fs::remove(outside);
+    fs::remove_all(base);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/resources/LanguagePack.h"
 
+#include "base/TrustedSetting.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -155,9 +157,11 @@ QString LanguagePackFileName(int language) {
 }
 
 QString LanguagePackDir() {
-    const QString dir = qEnvironmentVariable("QUVO_LANG_DIR");
-    if (!dir.isEmpty())
-        return dir;
+    // A pack folder of the caller's choice only where it cannot feed the program's
+    // capabilities a crafted file (see TrustedSetting.h).
+    const std::string dir = TrustedPathSetting("QUVO_LANG_DIR");
+    if (!dir.empty())
+        return QString::fromStdString(dir);
     return QCoreApplication::applicationDirPath();
 }
 

@@ -39,7 +39,8 @@ private:
 QString LanguagePackFileName(int language);
 // Suffix of a language's picture names, e.g. "EN".
 const char* LanguageSuffix(int language);
-// Folder the packs are looked for in: $QUVO_LANG_DIR, else the program's own folder.
+// Folder the packs are looked for in: $QUVO_LANG_DIR (with file capabilities only a folder
+// owned and writable only by root), else the program's own folder.
 QString LanguagePackDir();
 
 } // namespace quvo

@@ -1,5 +1,6 @@
 #include "host/linux/DhcpClient.h"
 
+#include "base/TrustedSetting.h"
 #include "host/linux/Privileges.h"
 #include "host/linux/PumpingPause.h"
 
@@ -26,9 +27,10 @@ std::string AbsolutePathSetting(const char* name) {
     return value;
 }
 
-// The setting's path alone when it is set, else the defaults.
+// The setting's path alone when it is set (and, with file capabilities, trusted: the
+// program or script runs with them), else the defaults.
 std::vector<std::string> Candidates(const char* name, std::vector<std::string> defaults) {
-    const std::string set = AbsolutePathSetting(name);
+    const std::string set = TrustedPathSetting(name);
     if (!set.empty())
         return {set};
     return defaults;
@@ -225,7 +227,7 @@ DhcpClientSettings DhcpClientSettingsFromEnvironment() {
                : c == "udhcpc" ? DhcpClientChoice::Udhcpc
                                : DhcpClientChoice::Auto;
     s.dhclientPrograms = Candidates("QUVO_DHCLIENT", {"/usr/sbin/dhclient", "/sbin/dhclient"});
-    s.dhclientScript = AbsolutePathSetting("QUVO_DHCLIENT_SCRIPT");
+    s.dhclientScript = TrustedPathSetting("QUVO_DHCLIENT_SCRIPT");
     s.udhcpcPrograms = Candidates(
         "QUVO_UDHCPC", {"/usr/sbin/udhcpc", "/sbin/udhcpc", "/usr/bin/busybox", "/bin/busybox"});
     s.udhcpcScripts = Candidates(
