@@ -19,6 +19,7 @@ packages=(
   libnl-3-dev libnl-route-3-dev dbus dbus-daemon libglib2.0-bin gsettings-desktop-schemas busybox
   network-manager systemd libcap2-bin
   libqrencode-dev zbar-tools
+  libxcb1-dev
   dpkg-dev lintian desktop-file-utils
   clang clang-14 libclang-rt-14-dev
 )
