@@ -608,7 +608,8 @@ bool Carrier() {
     return running;
 }
 
-// Waits up to seconds for the PC's carrier to become on (or off).
+// Waits up to seconds for the PC's carrier to become on (or off). The kernel reports a change
+// of a veth peer's carrier in batches, up to a second or so late.
 bool WaitForCarrier(bool on, double seconds) {
     const Clock::time_point start = Clock::now();
     while (Carrier() != on) {
@@ -687,7 +688,7 @@ TEST_F(LabTest, RestartThatDropsTheLinkTakesCarrierAndDhcpAwayUntilItEnds) {
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(StatusLine(restart.bytes), "HTTP/1.0 200 OK");
     EXPECT_TRUE(restart.closedByPeer) << "the reply ends before the cable goes";
-    ASSERT_TRUE(WaitForCarrier(false, 1)) << "the PC kept its carrier";
+    ASSERT_TRUE(WaitForCarrier(false, 3)) << "the PC kept its carrier";
     EXPECT_TRUE(WaitForStopped(dhcpPid, true)) << "the DHCP server runs on during the restart";
     EXPECT_FALSE(DhcpAnswered(1000));
 
@@ -705,10 +706,10 @@ TEST_F(LabTest, RestartThatDropsTheLinkTakesCarrierAndDhcpAwayUntilItEnds) {
 
     // A simulator stopped in the middle of such a restart gives both back.
     ASSERT_EQ(StatusLine(Get("/cgi-bin/rebo?").bytes), "HTTP/1.0 200 OK");
-    ASSERT_TRUE(WaitForCarrier(false, 1)) << ReadText(lab().Info("state") + "/routersim.out");
+    ASSERT_TRUE(WaitForCarrier(false, 3)) << ReadText(lab().Info("state") + "/routersim.out");
     const CommandResult stop = lab().Script("sim", {"stop"});
     EXPECT_EQ(stop.status, 0) << stop.output;
-    EXPECT_TRUE(WaitForCarrier(true, 2)) << "the cable stays away after the simulator ended";
+    EXPECT_TRUE(WaitForCarrier(true, 3)) << "the cable stays away after the simulator ended";
     EXPECT_TRUE(WaitForStopped(dhcpPid, false)) << "the DHCP server stays stopped";
 }
 
