@@ -325,6 +325,33 @@ bool SendDatagram(std::string_view payload, const std::string& address, std::uin
     return ok;
 }
 
+bool DhcpProbeAnswered(const std::string& device, int waitMs) {
+    if (RefuseOutsideLab("DHCP probe")) {
+        return false;
+    }
+    const int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(68);
+    if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        ADD_FAILURE() << "bind 68: " << std::strerror(errno);
+        close(listener);
+        return false;
+    }
+    std::string discover(300, '\0');
+    const unsigned char head[] = {1, 1, 6, 0, 0x02, 0x93, 0x02, 0x93};
+    std::memcpy(discover.data(), head, sizeof head);
+    const unsigned char options[] = {99, 130, 83, 99, 53, 1, 1, 255};
+    std::memcpy(discover.data() + 236, options, sizeof options);
+    const bool sent = SendDatagram(discover, "255.255.255.255", 67, device);
+    pollfd entry{listener, POLLIN, 0};
+    const bool answered = sent && poll(&entry, 1, waitMs) == 1;
+    close(listener);
+    return answered;
+}
+
 HttpResult HttpExchange(const std::string& host, std::uint16_t port, std::string_view request,
                         int connectMs, int readMs, std::size_t splitAt, int pauseMs) {
     HttpResult result;

@@ -119,6 +119,10 @@ bool Ping(const std::string& address, int waitMs);
 bool SendDatagram(std::string_view payload, const std::string& address, std::uint16_t port,
                   const std::string& device);
 
+// The wizard's DHCP probe: a 300-byte DHCPDISCOVER without a hardware address, broadcast from
+// device; true when any datagram reaches UDP port 68 within waitMs.
+bool DhcpProbeAnswered(const std::string& device, int waitMs);
+
 // --- the simulator's request log ----------------------------------------------------------
 
 struct LogRecord {

@@ -37,36 +37,6 @@ std::string InLab(const Lab& lab, const std::string& which, std::vector<std::str
     return result.output;
 }
 
-// The wizard's DHCP probe: a 300-byte DHCPDISCOVER without a hardware address, broadcast
-// from the PC; true when any datagram reaches UDP port 68 within 2 seconds.
-bool ProbeDhcp() {
-    if (!InLabNamespace()) {
-        ADD_FAILURE() << "refusing to probe outside a lab namespace";
-        return false;
-    }
-    const int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(68);
-    if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        ADD_FAILURE() << "bind 68: " << std::strerror(errno);
-        close(listener);
-        return false;
-    }
-    std::string discover(300, '\0');
-    const unsigned char head[] = {1, 1, 6, 0, 0x02, 0x93, 0x02, 0x93};
-    std::memcpy(discover.data(), head, sizeof head);
-    const unsigned char options[] = {99, 130, 83, 99, 53, 1, 1, 255};
-    std::memcpy(discover.data() + 236, options, sizeof options);
-    const bool sent = SendDatagram(discover, "255.255.255.255", 67, kPcDevice);
-    pollfd entry{listener, POLLIN, 0};
-    const bool answered = sent && poll(&entry, 1, 2000) == 1;
-    close(listener);
-    return answered;
-}
-
 // --- addressing -----------------------------------------------------------------------------
 
 struct Addressing {
@@ -150,10 +120,11 @@ TEST_F(LabTest, InternetSideAnswersAndNamesResolveInsideTheLabOnly) {
 
 TEST_F(LabTest, RouterDhcpServerAnswersTheProbeOnlyWhenItRuns) {
     ASSERT_TRUE(Build({"--pc", "foreign", "--dhcp-server", "--no-routersim"}));
-    EXPECT_TRUE(ProbeDhcp()) << "dnsmasq did not answer a probe without a hardware address";
+    EXPECT_TRUE(DhcpProbeAnswered(kPcDevice, 2000))
+        << "dnsmasq did not answer a probe without a hardware address";
 
     ASSERT_TRUE(Build({"--pc", "foreign", "--no-dhcp-server", "--no-routersim"}));
-    EXPECT_FALSE(ProbeDhcp());
+    EXPECT_FALSE(DhcpProbeAnswered(kPcDevice, 2000));
 }
 
 // --- the cable ------------------------------------------------------------------------------

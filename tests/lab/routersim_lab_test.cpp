@@ -621,35 +621,6 @@ bool WaitForCarrier(bool on, double seconds) {
     return true;
 }
 
-// A DHCPDISCOVER broadcast from the PC; true when any datagram reaches UDP port 68 in waitMs.
-bool DhcpAnswered(int waitMs) {
-    if (!InLabNamespace()) {
-        ADD_FAILURE() << "refusing to probe outside a lab namespace";
-        return false;
-    }
-    const int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(68);
-    if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        ADD_FAILURE() << "bind 68: " << std::strerror(errno);
-        close(listener);
-        return false;
-    }
-    std::string discover(300, '\0');
-    const unsigned char head[] = {1, 1, 6, 0, 0x51, 0x76, 0x6f, 0x01};
-    std::memcpy(discover.data(), head, sizeof head);
-    const unsigned char options[] = {99, 130, 83, 99, 53, 1, 1, 255};
-    std::memcpy(discover.data() + 236, options, sizeof options);
-    const bool sent = SendDatagram(discover, "255.255.255.255", 67, kPcDevice);
-    pollfd entry{listener, POLLIN, 0};
-    const bool answered = sent && poll(&entry, 1, waitMs) == 1;
-    close(listener);
-    return answered;
-}
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -682,7 +653,7 @@ TEST_F(LabTest, RestartThatDropsTheLinkTakesCarrierAndDhcpAwayUntilItEnds) {
                        "--restart-seconds", "4"}));
     const std::string dhcpPid = lab().Info("state") + "/dhcp.pid";
     ASSERT_TRUE(Carrier());
-    ASSERT_TRUE(DhcpAnswered(2000));
+    ASSERT_TRUE(DhcpProbeAnswered(kPcDevice, 2000));
 
     const HttpResult restart = Get("/cgi-bin/rebo?");
     const Clock::time_point start = Clock::now();
@@ -690,7 +661,7 @@ TEST_F(LabTest, RestartThatDropsTheLinkTakesCarrierAndDhcpAwayUntilItEnds) {
     EXPECT_TRUE(restart.closedByPeer) << "the reply ends before the cable goes";
     ASSERT_TRUE(WaitForCarrier(false, 3)) << "the PC kept its carrier";
     EXPECT_TRUE(WaitForStopped(dhcpPid, true)) << "the DHCP server runs on during the restart";
-    EXPECT_FALSE(DhcpAnswered(1000));
+    EXPECT_FALSE(DhcpProbeAnswered(kPcDevice, 1000));
 
     ASSERT_TRUE(WaitForCarrier(true, 6)) << "the carrier did not come back";
     EXPECT_GE(SecondsSince(start), 3.8) << "the cable came back before the restart ended";
@@ -702,7 +673,8 @@ TEST_F(LabTest, RestartThatDropsTheLinkTakesCarrierAndDhcpAwayUntilItEnds) {
     }
     EXPECT_TRUE(discovered) << "discovery is back";
     EXPECT_TRUE(WaitForWebServer(3)) << "the web server is back";
-    EXPECT_TRUE(DhcpAnswered(2000) || DhcpAnswered(2000)) << "the DHCP server is back";
+    EXPECT_TRUE(DhcpProbeAnswered(kPcDevice, 2000) || DhcpProbeAnswered(kPcDevice, 2000))
+        << "the DHCP server is back";
 
     // A simulator stopped in the middle of such a restart gives both back.
     ASSERT_EQ(StatusLine(Get("/cgi-bin/rebo?").bytes), "HTTP/1.0 200 OK");

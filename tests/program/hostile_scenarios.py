@@ -19,7 +19,8 @@ from actions import (TO_DETECTION, Step, close_box, close_window_exits, dialog, 
                      shows, until_request)
 from internet_scenarios import (PRIM_DYNAMIC, REBOOT, SYSINFO, TO_CHOICE, WLAP_OPEN, back,
                                 checked, choose, next_, next_enabled, step_done, to_sent)
-from status_scenarios import STATUS_LOGIN, closing_view, finish_exits, status_reads
+from status_scenarios import (STATUS_LOGIN, button_ends_wizard, closing_view, finish_exits,
+                               status_reads)
 from wizard_run import Failure, wait_until
 
 PROBE = "GET / HTTP/1.0"
@@ -136,15 +137,7 @@ def carrier_lost():
 
 def exit_exits():
     """Exit closes the wizard, which ends with 0."""
-    def run(s):
-        s.click(s.texts["BTNEXIT"], "push button")
-        try:
-            code = s.wizard.wait(10)
-        except Exception:
-            raise Failure("the wizard did not end within 10 s of Exit")
-        if code != 0:
-            raise Failure(f"the wizard ended with {code}, not 0")
-    return Step("Exit: the wizard ends with 0", run)
+    return button_ends_wizard("BTNEXIT", "Exit")
 
 
 # --- a whole run with one kind of fault at each request -------------------------------------

@@ -62,17 +62,22 @@ def closing_view():
     return Step("the closing view", run)
 
 
-def finish_exits():
-    """Finish closes the wizard, which ends with 0."""
+def button_ends_wizard(text, label):
+    """The button whose picture is text closes the wizard, which ends with 0."""
     def run(s):
-        s.click(s.texts["BTNLASTEXIT"], "push button")
+        s.click(s.texts[text], "push button")
         try:
             code = s.wizard.wait(10)
         except Exception:
-            raise Failure("the wizard did not end within 10 s of Finish")
+            raise Failure(f"the wizard did not end within 10 s of {label}")
         if code != 0:
             raise Failure(f"the wizard ended with {code}, not 0")
-    return Step("Finish: the wizard ends with 0", run)
+    return Step(f"{label}: the wizard ends with 0", run)
+
+
+def finish_exits():
+    """Finish on the closing view closes the wizard, which ends with 0."""
+    return button_ends_wizard("BTNLASTEXIT", "Finish")
 
 
 def in_lab(where, *command):

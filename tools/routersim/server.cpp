@@ -140,6 +140,14 @@ bool WriteFileText(const char* path, const std::string& text) {
     return ok;
 }
 
+// An interface request for name, its address family IPv4.
+ifreq InterfaceRequest(const std::string& name) {
+    ifreq r{};
+    std::snprintf(r.ifr_name, sizeof r.ifr_name, "%s", name.c_str());
+    r.ifr_addr.sa_family = AF_INET;
+    return r;
+}
+
 } // namespace
 
 Server::Server(Router& router, RequestLog& log) : router_(router), log_(log) {}
@@ -775,12 +783,7 @@ void Server::SetPingSilence(bool silent) {
 
 void Server::DropLink() {
     const std::string& name = router_.options().interface;
-    const auto request = [&name] {
-        ifreq r{};
-        std::snprintf(r.ifr_name, sizeof r.ifr_name, "%s", name.c_str());
-        r.ifr_addr.sa_family = AF_INET;
-        return r;
-    };
+    const auto request = [&name] { return InterfaceRequest(name); };
     // What a link down may take away, to put it back afterwards.
     ifreq address = request();
     ifreq netmask = request();
@@ -823,12 +826,7 @@ void Server::DropLink() {
 
 void Server::RestoreLink() {
     const std::string& name = router_.options().interface;
-    const auto request = [&name] {
-        ifreq r{};
-        std::snprintf(r.ifr_name, sizeof r.ifr_name, "%s", name.c_str());
-        r.ifr_addr.sa_family = AF_INET;
-        return r;
-    };
+    const auto request = [&name] { return InterfaceRequest(name); };
     // The DHCP server first, so it runs again before the PC sees the cable come back.
     if (stoppedDhcp_ != 0) {
         kill(stoppedDhcp_, SIGCONT);
