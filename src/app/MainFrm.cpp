@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <csignal>
 
@@ -174,11 +175,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
         // Start-up shows the first install step, which needs none of the input panels.
-        struct StartUp {
-            bool& flag;
-            explicit StartUp(bool& f) : flag(f) { flag = true; }
-            ~StartUp() { flag = false; }
-        } startUp(startingUp_);
+        const QScopedValueRollback<bool> startUp(startingUp_, true);
         FormShow();
     }
 }
