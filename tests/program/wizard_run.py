@@ -403,7 +403,37 @@ class Session:
 
     def type_text(self, text):
         """Types into the control under the mouse, key by key."""
+        self._map_keysyms(text)
         self.xdotool("type", "--delay", "30", text)
+
+    def _map_keysyms(self, text):
+        """Gives each character of the text that the screen's keyboard lacks a spare key for
+        good. Left to itself, xdotool maps such a key only for the moment of the press; a
+        program that re-reads the keymap on the change can then read it already restored
+        and take the key for another character (seen under load: "passé" arrived as
+        "pass")."""
+        from Xlib import display
+        missing = sorted({c for c in text if ord(c) > 0x7e})
+        if not missing:
+            return
+        d = display.Display(self.env["DISPLAY"])
+        try:
+            first = d.display.info.min_keycode
+            count = d.display.info.max_keycode - first + 1
+            table = d.get_keyboard_mapping(first, count)
+            for c in missing:
+                keysym = ord(c) if ord(c) <= 0xff else 0x01000000 + ord(c)
+                if any(keysym in row for row in table):
+                    continue
+                spare = next(i for i in range(count - 1, -1, -1) if not any(table[i]))
+                row = [keysym] * len(table[spare])
+                d.change_keyboard_mapping(first + spare, [row])
+                table[spare] = row
+            d.sync()
+        finally:
+            d.close()
+        # The program hears the change before the first key, and reads the new map.
+        time.sleep(0.3)
 
     def close_window(self, title="Parvex Installation CD"):
         """Asks the window to close as a window manager's close does (WM_DELETE_WINDOW)."""
