@@ -195,7 +195,7 @@ void AddErrorMark(QWidget* panel, int left, int top) {
     mark->move(left, top);
     mark->setTransparent(true);
     mark->setAutoSize(true);
-    mark->setArtwork(QStringLiteral(":/artwork/input_err_mark.png"));
+    mark->setArtwork(QStringLiteral(":/artwork/input_err_mark.pixels"));
     mark->resize(12, 12);
     mark->setAccessibleName(QStringLiteral("Input error"));
     mark->setVisible(true);

@@ -1,6 +1,7 @@
 #include "ui/Image.h"
 
 #include "ui/Panel.h"
+#include "ui/PixelArt.h"
 
 #include <QAccessibleWidget>
 #include <QImageReader>
@@ -25,8 +26,11 @@ void Image::setArtwork(const QString& path) {
     update();
 }
 
-bool Image::setPictureFile(const QString& path) {
-    QImageReader reader(path);
+bool Image::setPictureFile(const QString& path, const char* format) {
+    QImageReader reader(path, format);
+    // With a format named, only that format's reader is tried: Qt would otherwise load
+    // every image format plugin to ask whether it reads this one.
+    reader.setAutoDetectImageFormat(format == nullptr);
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid())
         return false;
@@ -34,6 +38,8 @@ bool Image::setPictureFile(const QString& path) {
     picture_ = QPixmap();
     shown_ = QPixmap();
     file_ = path;
+    // Decoding later with the format found now spares a second search for it.
+    fileFormat_ = reader.format();
     ++pictureChanges_;
     if (autoSize_)
         resize(size);
@@ -43,10 +49,16 @@ bool Image::setPictureFile(const QString& path) {
 
 void Image::loadArtwork() const {
     auto* self = const_cast<Image*>(this);
-    if (!artwork_.isEmpty())
-        self->setPicture(QPixmap(std::exchange(self->artwork_, QString())));
-    else if (!file_.isEmpty())
-        self->assignPicture(QPixmap(std::exchange(self->file_, QString())));
+    if (!artwork_.isEmpty()) {
+        const QString path = std::exchange(self->artwork_, QString());
+        self->setPicture(path.endsWith(QLatin1String(".pixels"))
+                             ? QPixmap::fromImage(LoadPixelArt(path))
+                             : QPixmap(path));
+    } else if (!file_.isEmpty()) {
+        QImageReader reader(std::exchange(self->file_, QString()), fileFormat_);
+        reader.setAutoDetectImageFormat(false);
+        self->assignPicture(QPixmap::fromImage(reader.read()));
+    }
 }
 
 void Image::setPicture(const QPixmap& picture) {

@@ -2,6 +2,7 @@
 // sized to the picture or stretched. Reports clicks and mouse movement.
 #pragma once
 
+#include <QByteArray>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
@@ -27,17 +28,18 @@ public:
     void clearPicture();
     bool hasPicture() const { return !picture().isNull(); }
 
-    // A picture of the program's own artwork, by resource path. It is decoded when the
-    // control is first painted (or its picture is asked for), so pages that are never seen
-    // cost nothing.
+    // A picture of the program's own artwork, by resource path (pixel art when the name
+    // ends in ".pixels", else any image format). It is loaded when the control is first
+    // painted (or its picture is asked for), so pages that are never seen cost nothing.
     QString artwork() const { return artwork_; }
     void setArtwork(const QString& path);
 
     // Replaces the picture with the one in a file or resource, which is decoded when the
     // control is first painted or its picture is asked for; only its header is read now (an
     // image that sizes to its picture takes that size at once). False, with the picture
-    // unchanged, when the file is missing or holds no readable picture.
-    bool setPictureFile(const QString& path);
+    // unchanged, when the file is missing or holds no readable picture. Naming the format
+    // (e.g. "png") spares trying every image format plugin on a name without a suffix.
+    bool setPictureFile(const QString& path, const char* format = nullptr);
 
     bool transparent() const { return transparent_; }
     void setTransparent(bool on);
@@ -74,6 +76,7 @@ private:
 
     QString artwork_; // not yet decoded while non-empty
     QString file_;    // the same for a picture file (already counted as a change)
+    QByteArray fileFormat_; // the picture file's format, as its header showed it
     QPixmap picture_;
     QPixmap shown_; // the picture with the transparent colour masked out
     bool transparent_ = false;

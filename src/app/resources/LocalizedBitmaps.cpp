@@ -158,7 +158,8 @@ void LoadLocalizedBitmap(kit::Image* image, const char* baseName) {
     const QString name = QLatin1String(baseName) + QLatin1String(LanguageSuffix(state.language));
     const LanguagePack* pack = state.resourceLibrary;
     // Decoded when the image is first drawn, so pictures of hidden pages cost nothing yet.
-    if (pack == nullptr || !image->setPictureFile(pack->picturePath(name)))
+    // A pack's pictures are PNGs.
+    if (pack == nullptr || !image->setPictureFile(pack->picturePath(name), "png"))
         throw kit::ResourceError(name.toStdString());
     QFile file(pack->textPath(name));
     if (!file.open(QIODevice::ReadOnly))

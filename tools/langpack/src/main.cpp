@@ -1,4 +1,4 @@
-// quvo-langpack: renders the pictures of a language pack, or an SVG file to a PNG.
+// quvo-langpack: renders the pictures of a language pack, or an SVG file to a picture.
 #include "pack.h"
 
 #include <QGuiApplication>
@@ -9,7 +9,7 @@ namespace {
 const char* const usage =
     "usage:\n"
     "  quvo-langpack --lang XX --layout layout.json --texts XX.json --out DIR [--omit NAME...]\n"
-    "  quvo-langpack --svg IN.svg --size W H --png OUT.png\n";
+    "  quvo-langpack --svg IN.svg --size W H --image OUT.png|OUT.pixels\n";
 
 int fail(const QString& message) {
     std::fprintf(stderr, "quvo-langpack: %s\n", qPrintable(message));
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--svg") {
             ok = value(svg);
-        } else if (a == "--png") {
+        } else if (a == "--image") {
             ok = value(png);
         } else if (a == "--size") {
             QString w;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     QString error;
     if (!svg.isEmpty()) {
         if (png.isEmpty() || !sizeGiven) {
-            return usageError("--svg needs --size W H and --png");
+            return usageError("--svg needs --size W H and --image");
         }
         return langpack::renderSvg(svg, width, height, png, error) ? 0 : fail(error);
     }

@@ -4,6 +4,7 @@
 #include "render.h"
 #include "textfit.h"
 #include "texts.h"
+#include "ui/PixelArt.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,6 +149,9 @@ bool renderSvg(const QString& svgPath, int width, int height, const QString& png
     if (!QDir().mkpath(info.absolutePath())) {
         error = QStringLiteral("cannot create %1").arg(info.absolutePath());
         return false;
+    }
+    if (pngPath.endsWith(QLatin1String(".pixels"))) {
+        return writeFile(pngPath, kit::EncodePixelArt(result), error);
     }
     return writePng(result, pngPath, error);
 }

@@ -18,7 +18,8 @@ struct PackRequest {
 // Notes name the pictures whose text had to be set smaller than its style's size.
 bool buildPack(const PackRequest& request, QString& error, QStringList& notes);
 
-// Renders an SVG file to a PNG of exactly the given size.
+// Renders an SVG file to a picture of exactly the given size: pixel art when the output's
+// name ends in ".pixels", else a PNG.
 bool renderSvg(const QString& svgPath, int width, int height, const QString& pngPath,
                QString& error);
 

@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "pack.h"
+#include "ui/PixelArt.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,6 +161,21 @@ TEST(Svg, OpaqueDrawingsLoseTheAlphaChannel) {
     EXPECT_EQ(img.size(), QSize(720, 480));
     EXPECT_FALSE(img.hasAlphaChannel());
     EXPECT_EQ(QColor(img.pixel(719, 479)), QColor("#CCDFE9"));
+}
+
+TEST(Svg, RendersToThePixelArtWhenTheNameSaysSo) {
+    QTemporaryDir dir;
+    QString error;
+    const QString out = dir.filePath("mark.pixels");
+    ASSERT_TRUE(renderSvg(QUVO_FIXTURES "/mark.svg", 48, 30, out, error)) << error.toStdString();
+    const QString png = dir.filePath("mark.png");
+    ASSERT_TRUE(renderSvg(QUVO_FIXTURES "/mark.svg", 48, 30, png, error)) << error.toStdString();
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QImage img = kit::DecodePixelArt(file.readAll());
+    // The same drawing as the PNG, with its see-through corners.
+    EXPECT_EQ(img.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(img, QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 TEST(Svg, RefusesBrokenFilesAndSizes) {
