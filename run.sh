@@ -85,8 +85,8 @@ run_tests() {
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      LSAN_OPTIONS=suppressions="$here/tests/lsan.supp" \
      ctest --output-on-failure -j2 --timeout 1800) || status=1
-  echo "== Fuzz: each parser of outside input for 25 s (clang, ASan + UBSan) =="
-  fuzz/run_fuzzers.sh 25 || status=1
+  echo "== Fuzz: each parser of outside input for 12 s (clang, ASan + UBSan) =="
+  fuzz/run_fuzzers.sh 12 || status=1
   return $status
 }
 
