@@ -95,6 +95,22 @@ QImage KeyedPicture() {
     return image;
 }
 
+// The same picture with a colour table (every colour, alpha included, kept exactly).
+QImage WithColourTable(const QImage& picture) {
+    QList<QRgb> table;
+    QImage indexed(picture.size(), QImage::Format_Indexed8);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb colour = picture.pixel(x, y);
+            if (!table.contains(colour))
+                table.append(colour);
+            indexed.setColorTable(table);
+            indexed.setPixel(x, y, uint(table.indexOf(colour)));
+        }
+    }
+    return indexed;
+}
+
 TEST(PictureFile, IsSizedAtOnceDecodedWhenAskedForAndCountedOnce) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.png");
@@ -127,9 +143,16 @@ TEST(PictureFile, IsSizedAtOnceDecodedWhenAskedForAndCountedOnce) {
 
 TEST(PictureFile, TransparentImageDrawsItsKeyColourSeeThroughAndTheRestAsItIs) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("p.png");
-    ASSERT_TRUE(KeyedPicture().save(path));
-    for (bool transparent : {false, true}) {
+    // A full-colour file, and one with a colour table as the packs' pictures are.
+    const QString full = dir.filePath("full.png");
+    const QString indexed = dir.filePath("indexed.png");
+    ASSERT_TRUE(KeyedPicture().save(full));
+    ASSERT_TRUE(WithColourTable(KeyedPicture()).save(indexed));
+    ASSERT_EQ(QImage(indexed).format(), QImage::Format_Indexed8);
+    ASSERT_EQ(QImage(indexed).convertToFormat(QImage::Format_ARGB32), KeyedPicture());
+    for (const auto& [path, transparent] : {std::pair{full, false}, std::pair{full, true},
+                                            std::pair{indexed, false}, std::pair{indexed, true}}) {
+        SCOPED_TRACE(path.toStdString());
         kit::Image image;
         image.resize(4, 3);
         image.setTransparent(transparent);

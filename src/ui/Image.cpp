@@ -18,7 +18,7 @@ Image::Image(QWidget* parent) : QWidget(parent) {
 
 QPixmap Image::picture() const {
     loadArtwork();
-    return picture_;
+    return QPixmap::fromImage(picture_);
 }
 
 void Image::setArtwork(const QString& path) {
@@ -35,7 +35,7 @@ bool Image::setPictureFile(const QString& path, const char* format) {
     if (!reader.canRead() || !size.isValid())
         return false;
     artwork_.clear();
-    picture_ = QPixmap();
+    picture_ = QImage();
     shown_ = QPixmap();
     file_ = path;
     // Decoding later with the format found now spares a second search for it.
@@ -51,13 +51,13 @@ void Image::loadArtwork() const {
     auto* self = const_cast<Image*>(this);
     if (!artwork_.isEmpty()) {
         const QString path = std::exchange(self->artwork_, QString());
-        self->setPicture(path.endsWith(QLatin1String(".pixels"))
-                             ? QPixmap::fromImage(LoadPixelArt(path))
-                             : QPixmap(path));
+        ++self->pictureChanges_;
+        self->assignPicture(path.endsWith(QLatin1String(".pixels")) ? LoadPixelArt(path)
+                                                                    : QImage(path));
     } else if (!file_.isEmpty()) {
         QImageReader reader(std::exchange(self->file_, QString()), fileFormat_);
         reader.setAutoDetectImageFormat(false);
-        self->assignPicture(QPixmap::fromImage(reader.read()));
+        self->assignPicture(reader.read());
     }
 }
 
@@ -65,11 +65,11 @@ void Image::setPicture(const QPixmap& picture) {
     artwork_.clear();
     file_.clear();
     ++pictureChanges_;
-    assignPicture(picture);
+    assignPicture(picture.toImage());
 }
 
-void Image::assignPicture(const QPixmap& picture) {
-    picture_ = picture;
+void Image::assignPicture(QImage picture) {
+    picture_ = std::move(picture);
     if (autoSize_ && !picture_.isNull())
         resize(picture_.size());
     rebuildShown();
@@ -78,7 +78,7 @@ void Image::assignPicture(const QPixmap& picture) {
 void Image::clearPicture() {
     artwork_.clear();
     file_.clear();
-    picture_ = QPixmap();
+    picture_ = QImage();
     ++pictureChanges_;
     rebuildShown();
 }
@@ -106,21 +106,36 @@ void Image::setProportional(bool on) {
 }
 
 void Image::rebuildShown() {
-    shown_ = picture_;
-    if (transparent_ && !picture_.isNull()) {
-        // Every pixel of the bottom-left pixel's colour becomes see-through; one pass over a
-        // copy instead of a mask bitmap laid over a converted copy.
-        QImage image = picture_.toImage().convertToFormat(QImage::Format_ARGB32);
-        const QRgb key = image.pixel(0, image.height() - 1);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = line[x] == key ? 0 : qPremultiply(line[x]);
-        }
-        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-        shown_ = QPixmap::fromImage(std::move(image));
-    }
+    shown_ = transparent_ && !picture_.isNull() ? QPixmap::fromImage(Keyed(picture_))
+                                                : QPixmap::fromImage(picture_);
     update();
+}
+
+QImage Image::Keyed(const QImage& picture) {
+    // Every pixel of the bottom-left pixel's colour becomes see-through.
+    if (picture.format() == QImage::Format_Indexed8) {
+        // A pack's pictures: key the colour table, and convert once.
+        QList<QRgb> table = picture.colorTable();
+        const int keyIndex = picture.pixelIndex(0, picture.height() - 1);
+        if (keyIndex < table.size()) {
+            const QRgb key = table[keyIndex];
+            for (QRgb& entry : table)
+                entry = entry == key ? 0 : entry;
+            QImage keyed = picture;
+            keyed.setColorTable(table);
+            return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+    }
+    // One pass over a copy instead of a mask bitmap laid over a converted copy.
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = line[x] == key ? 0 : qPremultiply(line[x]);
+    }
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 void Image::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
@@ -72,13 +73,15 @@ protected:
 private:
     void rebuildShown();
     void loadArtwork() const;
-    void assignPicture(const QPixmap& picture);
+    void assignPicture(QImage picture);
+    // The picture with its key colour see-through, premultiplied for drawing.
+    static QImage Keyed(const QImage& picture);
 
     QString artwork_; // not yet decoded while non-empty
     QString file_;    // the same for a picture file (already counted as a change)
     QByteArray fileFormat_; // the picture file's format, as its header showed it
-    QPixmap picture_;
-    QPixmap shown_; // the picture with the transparent colour masked out
+    QImage picture_; // as decoded (a pack's pictures keep their colour table)
+    QPixmap shown_;  // what is drawn: the picture, with the transparent colour masked out
     bool transparent_ = false;
     bool autoSize_ = false;
     bool stretch_ = false;

@@ -101,10 +101,19 @@ bool LanguagePack::IsWellFormed(const QByteArray& d) {
 }
 
 std::unique_ptr<LanguagePack> LanguagePack::Load(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
         return nullptr;
-    return FromData(file.readAll());
+    // Mapped rather than read: start-up then loads only the pages of the pictures it shows.
+    const qint64 size = file->size();
+    const uchar* mapped = size > 0 ? file->map(0, size, QFileDevice::MapPrivateOption) : nullptr;
+    if (mapped == nullptr)
+        return FromData(file->readAll());
+    std::unique_ptr<LanguagePack> pack =
+        FromData(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size));
+    if (pack != nullptr)
+        pack->file_ = std::move(file);
+    return pack;
 }
 
 std::unique_ptr<LanguagePack> LanguagePack::FromData(QByteArray data) {

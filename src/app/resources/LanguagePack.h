@@ -1,9 +1,13 @@
 // A language pack: one file per language holding every localised picture by name, with
 // the text each picture shows. The file is a Qt binary resource file; it is checked in
 // full before use, so a corrupt or truncated file is refused instead of read out of bounds.
+// A pack file is mapped into memory, as Qt maps resource files: like the program's own
+// files, it must not be rewritten in place while the program runs (an upgrade replaces it
+// with a new file, which is safe).
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <memory>
 
@@ -31,6 +35,7 @@ public:
 private:
     LanguagePack(QByteArray data, QString root);
 
+    std::unique_ptr<QFile> file_; // the mapped file, when the pack was loaded from one
     QByteArray data_; // registered in place: must outlive the registration
     QString root_;
 };
