@@ -10,8 +10,6 @@
 #include "steps/StatusSteps.h"
 #include "steps/InternetSteps.h"
 #include "ui/Window.h"
-#include "ui_InternetFields.h"
-#include "ui_MainForm.h"
 
 #include <QDir>
 #include <QGuiApplication>

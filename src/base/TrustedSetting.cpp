@@ -27,11 +27,16 @@ bool OwnedAndWritableOnlyByRoot(const std::string& path) {
     }
 }
 
-std::string TrustedPathSetting(const char* name, bool secure) {
+std::string AbsolutePathSetting(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || value[0] != '/')
         return {};
-    if (secure && !OwnedAndWritableOnlyByRoot(value))
+    return value;
+}
+
+std::string TrustedPathSetting(const char* name, bool secure) {
+    std::string value = AbsolutePathSetting(name);
+    if (secure && !value.empty() && !OwnedAndWritableOnlyByRoot(value))
         return {};
     return value;
 }

@@ -17,8 +17,10 @@ bool SecureExecution();
 // writable by group or others.
 bool OwnedAndWritableOnlyByRoot(const std::string& path);
 
-// The absolute path the variable `name` holds, or empty: empty when unset or relative, and,
-// when `secure`, also when it is not owned and writable only by root.
+// The absolute path the variable `name` holds, or empty when it is unset or relative.
+std::string AbsolutePathSetting(const char* name);
+
+// The same, and, when `secure`, also empty when it is not owned and writable only by root.
 std::string TrustedPathSetting(const char* name, bool secure);
 inline std::string TrustedPathSetting(const char* name) {
     return TrustedPathSetting(name, SecureExecution());

@@ -4,7 +4,6 @@ and what OK does. Their ids begin with "s"."""
 
 import os
 import subprocess
-import time
 
 from actions import Step, click, close_box, dialog, lab, no_dialog, shows
 from internet_scenarios import (PRIM_DYNAMIC, REBOOT, SYSINFO, TO_CHOICE, TO_PAGE, WLAP_OPEN,

@@ -104,7 +104,7 @@ std::unique_ptr<LanguagePack> LanguagePack::Load(const QString& path) {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         return nullptr;
-    // Mapped rather than read: start-up then loads only the pages of the pictures it shows.
+    // Mapped rather than read: no copy of the whole file into fresh memory.
     const qint64 size = file->size();
     const uchar* mapped = size > 0 ? file->map(0, size, QFileDevice::MapPrivateOption) : nullptr;
     if (mapped == nullptr)

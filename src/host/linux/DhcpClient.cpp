@@ -20,13 +20,6 @@
 namespace quvo::hostnet {
 namespace {
 
-std::string AbsolutePathSetting(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/')
-        return {};
-    return value;
-}
-
 // The setting's path alone when it is set (and, with file capabilities, trusted: the
 // program or script runs with them), else the defaults.
 std::vector<std::string> Candidates(const char* name, std::vector<std::string> defaults) {
