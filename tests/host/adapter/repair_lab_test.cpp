@@ -306,6 +306,37 @@ TEST(AsUserChild, DISABLED_Repair) {
     EXPECT_TRUE(SwitchAdapterToDhcp());
 }
 
+// The lab's DHCP client scripts copied to a fresh folder under /run (root's, mode 0755 on the
+// whole path), removed again at the end.
+struct RootOnlyScripts {
+    RootOnlyScripts() {
+        char pattern[] = "/run/quvo-test-scripts-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            return;
+        folder = pattern;
+        ::chmod(pattern, 0755);
+        dhclient = Copy(QUVO_LAB_DHCLIENT_SCRIPT);
+        udhcpc = Copy(QUVO_TEST_UDHCPC_SCRIPT);
+    }
+    ~RootOnlyScripts() {
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+    RootOnlyScripts(const RootOnlyScripts&) = delete;
+    RootOnlyScripts& operator=(const RootOnlyScripts&) = delete;
+    bool ok() const { return !dhclient.empty() && !udhcpc.empty(); }
+
+    std::string Copy(const std::string& from) const {
+        const std::string to = folder + "/" + std::filesystem::path(from).filename().string();
+        std::error_code error;
+        if (!std::filesystem::copy_file(from, to, error) || ::chmod(to.c_str(), 0755) != 0)
+            return {};
+        return to;
+    }
+
+    std::string folder, dhclient, udhcpc;
+};
+
 class RepairAsUser : public RepairLab, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RepairAsUser, WorksWithFileCapabilities) {
@@ -323,11 +354,18 @@ TEST_P(RepairAsUser, WorksWithFileCapabilities) {
     ASSERT_EQ(::chown(state.c_str(), kUser, kUser), 0);
     ::chmod(state.c_str(), 0700);
 
+    // With capabilities the program takes a client script only from a folder root alone can
+    // change; the checkout may be anywhere (under /tmp, a user's home), so the lab's scripts
+    // are copied to such a folder, as an installed system keeps its own.
+    const RootOnlyScripts scripts;
+    ASSERT_TRUE(scripts.ok()) << "no root-only folder under /run";
+
     const std::string id = std::to_string(kUser);
     const labtest::CommandResult run = labtest::RunCommand(
         {"ip", "netns", "exec", lab().Namespace("pc"), "setpriv", "--reuid=" + id, "--regid=" + id,
          "--clear-groups", "env", "QUVO_TEST_AS_USER_CHILD=1", "QUVO_DHCP_STATE_DIR=" + state,
-         std::string("QUVO_DHCP_CLIENT=") + GetParam(), "ASAN_OPTIONS=detect_leaks=0", program,
+         std::string("QUVO_DHCP_CLIENT=") + GetParam(), "QUVO_DHCLIENT_SCRIPT=" + scripts.dhclient,
+         "QUVO_UDHCPC_SCRIPT=" + scripts.udhcpc, "ASAN_OPTIONS=detect_leaks=0", program,
          "--gtest_also_run_disabled_tests", "--gtest_filter=AsUserChild.DISABLED_Repair"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
