@@ -63,30 +63,49 @@ build() {
   cmake --build "$dir" -j"$(nproc)"
 }
 
+# step TEXT: a heading with the time since the start, so a log shows where the time goes.
+step() {
+  printf '== %s == (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60))
+}
+
+configure_tsan() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUVO_TSAN=ON \
+    -DQUVO_WERROR=ON -DQUVO_BUILD_BENCH=OFF >/dev/null
+}
+build_tsan() { configure_tsan && cmake --build build-tsan -j"$(nproc)" --target quvo-http-tests quvo-http-lab-tests; }
+build_asan() { build build-asan -DQUVO_SANITIZE=ON -DQUVO_WERROR=ON -DQUVO_BUILD_BENCH=OFF; }
+
 run_tests() {
   local status=0
-  echo "== Build and test: normal build =="
+  SECONDS=0
+  step "Build and test: normal build"
   build build -DQUVO_WERROR=ON
   (cd build && ctest --output-on-failure -j2 --timeout 900 -LE '^program$') || status=1
-  echo "== The real program in labs, six at a time (they mostly wait on the router) =="
+  step "The real program in labs, six at a time (they mostly wait on the router)"
+  # The rows leave the processors mostly idle: the sanitizer builds use that time, at the
+  # lowest priority so the rows keep theirs. Their steps below build again in the foreground,
+  # which finishes what is left and shows any error.
+  (nice -n 19 bash -c "$(declare -f build build_tsan configure_tsan build_asan); build_tsan && build_asan" \
+     >build/sanitizer-builds.log 2>&1 || true) &
+  local builds=$!
   (cd build && ctest --output-on-failure -j6 --timeout 900 -L '^program$') || status=1
-  echo "== The Debian package from build/: installed, the wizard run from it as a user, purged =="
+  step "The Debian package from build/: installed, the wizard run from it as a user, purged"
   local package_status=0
   tests/package/package_test.sh build || package_status=$?
   [ "$package_status" -eq 0 ] || [ "$package_status" -eq 77 ] || status=1
-  echo "== Build and test: ThreadSanitizer, the threaded HTTP client =="
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUVO_TSAN=ON \
-    -DQUVO_WERROR=ON -DQUVO_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-tsan -j"$(nproc)" --target quvo-http-tests quvo-http-lab-tests
+  wait "$builds" || true
+  step "Build and test: ThreadSanitizer, the threaded HTTP client"
+  build_tsan
   (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j2 -R '^Http' \
      --timeout 900) || status=1
-  echo "== Build and test: AddressSanitizer + UndefinedBehaviorSanitizer =="
-  build build-asan -DQUVO_SANITIZE=ON -DQUVO_WERROR=ON -DQUVO_BUILD_BENCH=OFF
+  step "Build and test: AddressSanitizer + UndefinedBehaviorSanitizer"
+  build_asan
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      LSAN_OPTIONS=suppressions="$here/tests/lsan.supp" \
      ctest --output-on-failure -j2 --timeout 1800) || status=1
-  echo "== Fuzz: each parser of outside input for 12 s (clang, ASan + UBSan) =="
+  step "Fuzz: each parser of outside input for 12 s (clang, ASan + UBSan)"
   fuzz/run_fuzzers.sh 12 || status=1
+  step "Done"
   return $status
 }
 
