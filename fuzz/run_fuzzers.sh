@@ -24,21 +24,37 @@ trap 'rm -rf "$work"' EXIT
 findings=build-fuzz/findings
 mkdir -p "$findings"
 
-status=0
-for t in "${targets[@]}"; do
+# fuzz_one TARGET: runs one target on its copy of the corpus; its log is kept in $work.
+fuzz_one() {
+  local t=$1 extra=()
   cp -r "fuzz/corpus/$t" "$work/$t"
-  extra=()
   # The reply searches work on up to 11679 characters: let inputs grow past that.
   case $t in reply_status | field_values) extra+=(-max_len=12288) ;; esac
-  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     "build-fuzz/fuzz/fuzz-$t" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
-     -artifact_prefix="$findings/$t-" "${extra[@]}" "$work/$t" >"$work/$t.log" 2>&1; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log")
-    echo "fuzz $t: ok, $runs runs in ${seconds} s"
-  else
-    status=1
-    echo "fuzz $t: FAILED" >&2
-    tail -n 40 "$work/$t.log" >&2
-  fi
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "build-fuzz/fuzz/fuzz-$t" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="$findings/$t-" "${extra[@]}" "$work/$t" >"$work/$t.log" 2>&1
+}
+
+# Each target is single-threaded: one runs per processor at a time. Results in list order.
+status=0
+slots=$(nproc)
+for ((i = 0; i < ${#targets[@]}; i += slots)); do
+  batch=("${targets[@]:i:slots}")
+  pids=()
+  for t in "${batch[@]}"; do
+    fuzz_one "$t" &
+    pids+=($!)
+  done
+  for j in "${!batch[@]}"; do
+    t=${batch[j]}
+    if wait "${pids[j]}"; then
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log")
+      echo "fuzz $t: ok, $runs runs in ${seconds} s"
+    else
+      status=1
+      echo "fuzz $t: FAILED" >&2
+      tail -n 40 "$work/$t.log" >&2 || true
+    fi
+  done
 done
 exit $status
