@@ -82,9 +82,9 @@ run_tests() {
   build build -DQUVO_WERROR=ON
   (cd build && ctest --output-on-failure -j2 --timeout 900 -LE '^program$') || status=1
   step "The real program in labs, six at a time (they mostly wait on the router)"
-  # The rows leave the processors mostly idle: the sanitizer builds use that time, at the
-  # lowest priority so the rows keep theirs. Their steps below build again in the foreground,
-  # which finishes what is left and shows any error.
+  # The rows and the package test leave processor time spare while they wait: the sanitizer
+  # builds use it, at the lowest priority so the tests keep theirs. Their steps below build
+  # again in the foreground, which finishes what is left and shows any error.
   (nice -n 19 bash -c "$(declare -f build build_tsan configure_tsan build_asan); build_tsan && build_asan" \
      >build/sanitizer-builds.log 2>&1 || true) &
   local builds=$!
