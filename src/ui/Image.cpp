@@ -21,6 +21,11 @@ QPixmap Image::picture() const {
     return QPixmap::fromImage(picture_);
 }
 
+bool Image::hasPicture() const {
+    loadArtwork();
+    return !picture_.isNull();
+}
+
 void Image::setArtwork(const QString& path) {
     artwork_ = path;
     update();

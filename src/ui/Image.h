@@ -27,7 +27,7 @@ public:
     void setPicture(const QPixmap& picture);
     // Empties the picture (the control keeps its size).
     void clearPicture();
-    bool hasPicture() const { return !picture().isNull(); }
+    bool hasPicture() const;
 
     // A picture of the program's own artwork, by resource path (pixel art when the name
     // ends in ".pixels", else any image format). It is loaded when the control is first

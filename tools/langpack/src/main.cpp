@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
 
     langpack::PackRequest pack;
     QString svg;
-    QString png;
+    QString image;
     int width = 0;
     int height = 0;
     bool sizeGiven = false;
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         } else if (a == "--svg") {
             ok = value(svg);
         } else if (a == "--image") {
-            ok = value(png);
+            ok = value(image);
         } else if (a == "--size") {
             QString w;
             QString h;
@@ -95,10 +95,10 @@ int main(int argc, char** argv) {
 
     QString error;
     if (!svg.isEmpty()) {
-        if (png.isEmpty() || !sizeGiven) {
+        if (image.isEmpty() || !sizeGiven) {
             return usageError("--svg needs --size W H and --image");
         }
-        return langpack::renderSvg(svg, width, height, png, error) ? 0 : fail(error);
+        return langpack::renderSvg(svg, width, height, image, error) ? 0 : fail(error);
     }
     if (pack.lang.isEmpty() || pack.layoutPath.isEmpty() || pack.textsPath.isEmpty() ||
         pack.outDir.isEmpty()) {

@@ -112,7 +112,7 @@ bool buildPack(const PackRequest& r, QString& error, QStringList& notes) {
     return writeFile(out.filePath("Res" + r.lang + ".qrc"), qrcText(names), error);
 }
 
-bool renderSvg(const QString& svgPath, int width, int height, const QString& pngPath,
+bool renderSvg(const QString& svgPath, int width, int height, const QString& outPath,
                QString& error) {
     if (width <= 0 || height <= 0) {
         error = QStringLiteral("%1: the size must be positive").arg(svgPath);
@@ -145,15 +145,15 @@ bool renderSvg(const QString& svgPath, int width, int height, const QString& png
     if (opaque) {
         result = result.convertToFormat(QImage::Format_RGB32);
     }
-    const QFileInfo info(pngPath);
+    const QFileInfo info(outPath);
     if (!QDir().mkpath(info.absolutePath())) {
         error = QStringLiteral("cannot create %1").arg(info.absolutePath());
         return false;
     }
-    if (pngPath.endsWith(QLatin1String(".pixels"))) {
-        return writeFile(pngPath, kit::EncodePixelArt(result), error);
+    if (outPath.endsWith(QLatin1String(".pixels"))) {
+        return writeFile(outPath, kit::EncodePixelArt(result), error);
     }
-    return writePng(result, pngPath, error);
+    return writePng(result, outPath, error);
 }
 
 } // namespace langpack

@@ -20,7 +20,7 @@ bool buildPack(const PackRequest& request, QString& error, QStringList& notes);
 
 // Renders an SVG file to a picture of exactly the given size: pixel art when the output's
 // name ends in ".pixels", else a PNG.
-bool renderSvg(const QString& svgPath, int width, int height, const QString& pngPath,
+bool renderSvg(const QString& svgPath, int width, int height, const QString& outPath,
                QString& error);
 
 } // namespace langpack
